@@ -1,0 +1,330 @@
+#include "Scenario.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include <curl/curl.h>
+#include <future>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using localservice::Reply;
+
+namespace {
+
+/// Sends bytes as they are and reads what comes back until the service closes.
+QByteArray exchange(std::uint16_t port, const QByteArray& bytes)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray received;
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        std::ignore = ::send(socket, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+        char some[256];
+        for (ssize_t count = 1; count > 0;) {
+            count = ::recv(socket, some, sizeof some, 0);
+            received.append(some, std::max<ssize_t>(0, count));
+        }
+    }
+    ::close(socket);
+    return received;
+}
+
+std::uint16_t portOf(const Scenario& s)
+{
+    return QString::fromStdString(s.service->url("x")).section(u':', -1).toUShort();
+}
+
+} // namespace
+
+class LocalServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesStrangers_data();
+    void refusesStrangers();
+    void passwordsChangeAtOnce();
+    void refusesOddRequests_data();
+    void refusesOddRequests();
+    void answersAsScripted();
+    void faultsReachTheClient_data();
+    void faultsReachTheClient();
+    void stopsAtOnce_data();
+    void stopsAtOnce();
+    void listensOnLoopbackOnly();
+    void sharesNoPort();
+    void keepsItsFileToItself();
+    void samplesAreMadeOnce();
+    void refusesUnusableFiles();
+};
+
+void LocalServiceTest::refusesStrangers_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("welcome");
+    QTest::newRow("right") << u"acme.localhost"_s << u"ann@example.com"_s << u"secret"_s << true;
+    QTest::newRow("e-mail in other case") << u"acme.localhost"_s << u"Ann@Example.com"_s << u"secret"_s << true;
+    QTest::newRow("account in other case") << u"ACME.localhost:99"_s << u"ann@example.com"_s << u"secret"_s << true;
+    QTest::newRow("wrong password") << u"acme.localhost"_s << u"ann@example.com"_s << u"Secret"_s << false;
+    QTest::newRow("no password") << u"acme.localhost"_s << u"ann@example.com"_s << u""_s << false;
+    QTest::newRow("unknown person") << u"acme.localhost"_s << u"bob@example.com"_s << u"secret"_s << false;
+    QTest::newRow("unknown account") << u"other.localhost"_s << u"ann@example.com"_s << u"secret"_s << false;
+    QTest::newRow("no account, two to choose from") << u"127.0.0.1"_s << u"ann@example.com"_s << u"secret"_s << false;
+}
+
+void LocalServiceTest::refusesStrangers()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    QFETCH(bool, welcome);
+    Scenario s;
+    HttpClient client(QString::fromStdString(s.service->url("acme")), email, password);
+    const auto answer = client.send("GET", u"/nowhere"_s, {}, {u"Host: "_s + host});
+    QCOMPARE(answer.status, welcome ? 404 : 401);
+    QCOMPARE(answer.body == "Authentication failed for API request.", !welcome);
+    QCOMPARE(answer.headers.contains(u"x-company-cache-version"_s), welcome);
+    QVERIFY(!answer.headers.contains(u"www-authenticate"_s));
+}
+
+void LocalServiceTest::passwordsChangeAtOnce()
+{
+    Scenario s;
+    QCOMPARE(s.today().status, 200);
+    QVERIFY(s.database().setPassword("acme", "ann@example.com", "näw: 1"));
+    QCOMPARE(s.today().status, 401);
+    QCOMPARE(s.client(s.acme, u"näw: 1"_s)->get(u"/daily"_s).status, 200);
+    QVERIFY(!s.database().setPassword("acme", "bob@example.com", "x"));
+
+    QElapsedTimer timer;
+    const auto client = s.client(s.acme, u"näw: 1"_s);
+    client->get(u"/daily?slim=1"_s);
+    timer.start();
+    for (int i = 0; i < 100; ++i)
+        client->get(u"/account/who_am_i"_s);
+    // A slow hash for each request, or a delayed acknowledgement, would cost ten times as much.
+    QVERIFY2(timer.elapsed() < 1000, QByteArray::number(timer.elapsed()));
+}
+
+void LocalServiceTest::refusesOddRequests_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer"); // the start of the reply
+    const QByteArray add = "POST /daily/add HTTP/1.1\r\nHost: acme.localhost\r\n";
+    QTest::newRow("no HTTP") << QByteArray("hello\r\n\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("body too long") << add + "Content-Length: 1048577\r\n\r\n" << QByteArray("HTTP/1.1 413");
+    QTest::newRow("body without length") << add + "\r\n" << QByteArray("HTTP/1.1 411");
+    QTest::newRow("compressed body") << add + "Content-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx"
+                                     << QByteArray("HTTP/1.1 415");
+    QTest::newRow("second request as a body")
+        << QByteArray("GET / HTTP/1.1\r\nContent-Length: 30\r\n\r\nGET /daily/timer/1 HTTP/1.1\r\n\r\n")
+        << QByteArray("HTTP/1.1 400");
+    QTest::newRow("endless header") << "GET / HTTP/1.1\r\nX: " + QByteArray(70'000, 'x') << QByteArray("HTTP/1.1 400");
+    QTest::newRow("many headers") << "GET / HTTP/1.1\r\n" + QByteArray("X: y\r\n").repeated(20'000)
+                                  << QByteArray("HTTP/1.1 400");
+    QTest::newRow("long address") << "GET /" + QByteArray(9'000, 'x') + " HTTP/1.1\r\n\r\n"
+                                  << QByteArray("HTTP/1.1 414");
+    QTest::newRow("odd method") << QByteArray("BREW / HTTP/1.1\r\n\r\n") << QByteArray("HTTP/1.1 400");
+    QTest::newRow("broken authorization")
+        << QByteArray("GET / HTTP/1.1\r\nConnection: close\r\nAuthorization: Basic !!!!\r\n\r\n")
+        << QByteArray("HTTP/1.1 401");
+}
+
+void LocalServiceTest::refusesOddRequests()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    Scenario s;
+    const auto reply = exchange(portOf(s), sent);
+    QCOMPARE(reply.left(answer.size()), answer);
+    // What follows a request that was not understood must not be taken for another one.
+    QCOMPARE(reply.count("HTTP/1.1"), 1);
+    // Whatever that was, others are served.
+    QCOMPARE(s.today().status, 200);
+}
+
+void LocalServiceTest::answersAsScripted()
+{
+    Scenario s;
+    s.service->forgetRequests();
+    s.service->answer("GET /daily/1/2013?slim=1",
+                      {Reply{502}, Reply{200, "<daily/>", {{"X-Company-Cache-Version", "7"}}}});
+    s.service->answer("POST /daily/add", {Reply{500, "oops", {{"Content-Type", "text/plain"}}}});
+    QCOMPARE(s.get(u"/daily/1/2013?slim=1"_s).status, 502);
+    QCOMPARE(s.get(u"/daily/1/2013"_s).root(), u"daily"_s);
+    const auto second = s.get(u"/daily/1/2013?slim=1"_s);
+    QCOMPARE(second.body, "<daily/>");
+    QCOMPARE(second.headers.value(u"x-company-cache-version"_s), u"7"_s);
+    QCOMPARE(second.headers.value(u"content-type"_s), u"application/xml; charset=utf-8"_s);
+    QCOMPARE(s.get(u"/daily/1/2013?slim=1"_s).text(u"for_day"_s), u"Tue, 1 Jan 2013"_s);
+    const auto posted = s.post(u"/daily/add?why=1"_s, "<request/>");
+    QCOMPARE(posted.body, "oops");
+    QCOMPARE(posted.headers.value(u"content-type"_s), u"text/plain"_s);
+
+    const auto seen = s.service->requests();
+    QCOMPARE(seen.size(), 5U);
+    QCOMPARE(seen[0].target, "/daily/1/2013?slim=1");
+    QCOMPARE(seen[4].method, "POST");
+    QCOMPARE(seen[4].path(), "/daily/add");
+    QCOMPARE(seen[4].query(), "why=1");
+    QCOMPARE(seen[4].body, "<request/>");
+    QCOMPARE(seen[4].header("AUTHORIZATION"), "Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA==");
+    QVERIFY(seen[4].header("REMOTE_ADDR").empty());
+}
+
+void LocalServiceTest::faultsReachTheClient_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("closed") << u"closed"_s << int(CURLE_GOT_NOTHING) << 0 << qsizetype(0);
+    QTest::newRow("cut") << u"cut"_s << int(CURLE_PARTIAL_FILE) << 200 << qsizetype(4);
+    QTest::newRow("drip") << u"drip"_s << int(CURLE_OK) << 200 << qsizetype(8);
+    QTest::newRow("huge") << u"huge"_s << int(CURLE_OK) << 200 << qsizetype(20'000'000);
+    QTest::newRow("redirect") << u"redirect"_s << int(CURLE_OK) << 307 << qsizetype(0);
+}
+
+void LocalServiceTest::faultsReachTheClient()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, error);
+    QFETCH(int, status);
+    QFETCH(qsizetype, length);
+    const std::map<QString, Reply> replies{{u"closed"_s, Reply::closed()},
+                                           {u"cut"_s, Reply::cut("<daily/>")},
+                                           {u"drip"_s, Reply::dripping("<daily/>", 1ms)},
+                                           {u"huge"_s, Reply::huge(20'000'000)},
+                                           {u"redirect"_s, Reply::redirect("/elsewhere", 307)}};
+    Scenario s;
+    s.service->answer("GET /daily", {replies.at(fault)});
+    // A fresh connection: a client may silently repeat a request on one that it had kept.
+    const auto answer = s.client(s.acme)->get(u"/daily"_s);
+    QCOMPARE(answer.error, error);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.body.size(), length);
+    QCOMPARE(answer.headers.value(u"location"_s), fault == u"redirect"_s ? u"/elsewhere"_s : QString());
+    QCOMPARE(s.get(u"/daily"_s).root(), u"daily"_s);
+}
+
+void LocalServiceTest::stopsAtOnce_data()
+{
+    QTest::addColumn<bool>("hang");
+    QTest::newRow("client is kept waiting") << true;
+    QTest::newRow("client is fed slowly") << false;
+}
+
+void LocalServiceTest::stopsAtOnce()
+{
+    QFETCH(bool, hang);
+    Scenario s;
+    QCOMPARE(s.today().status, 200); // this connection stays open
+    s.service->answer("GET /slow", {hang ? Reply::hanging() : Reply::dripping(std::string(1000, 'x'), 10s)});
+    auto waiting = std::async(std::launch::async, [client = s.client(s.acme)] { return client->get(u"/slow"_s); });
+    QTRY_VERIFY(s.service->requests().back().target == "/slow");
+    QElapsedTimer timer;
+    timer.start();
+    s.service->stop();
+    QVERIFY2(timer.elapsed() < 500, QByteArray::number(timer.elapsed()));
+    QVERIFY(waiting.get().error != CURLE_OK);
+    QCOMPARE(s.client(s.acme)->get(u"/daily"_s).error, int(CURLE_COULDNT_CONNECT));
+    QVERIFY(s.service->start());
+    QCOMPARE(s.client(s.acme)->get(u"/daily"_s).status, 200);
+}
+
+void LocalServiceTest::listensOnLoopbackOnly()
+{
+    QTemporaryDir folder;
+    for (const auto* address : {"0.0.0.0", "::", "192.168.1.1", "example.com", ""}) {
+        localservice::Service service({.dataFile = folder.filePath(u"x"_s).toStdString(), .address = address});
+        QVERIFY2(!service.start(), address);
+    }
+    QVERIFY(!QFileInfo::exists(folder.filePath(u"x"_s)));
+}
+
+void LocalServiceTest::sharesNoPort()
+{
+    Scenario s;
+    localservice::Service second({.dataFile = s.folder.filePath(u"other"_s).toStdString(), .port = portOf(s)});
+    const auto started = second.start();
+    QVERIFY(!started);
+    QVERIFY2(QString::fromStdString(started.error()).contains(u"Address already in use"_s), started.error().c_str());
+}
+
+void LocalServiceTest::keepsItsFileToItself()
+{
+    Scenario s;
+    s.add();
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QByteArray bytes;
+    for (const auto* suffix : {"", "-wal"}) {
+        QFile file(s.folder.filePath(u"deep/service.sqlite"_s) + QLatin1String(suffix));
+        QCOMPARE(file.permissions(), owner);
+        QVERIFY(file.open(QFile::ReadOnly));
+        bytes += file.readAll();
+    }
+    QVERIFY(bytes.contains("ann@example.com"));
+    QVERIFY(!bytes.contains("secret"));
+}
+
+void LocalServiceTest::samplesAreMadeOnce()
+{
+    QTemporaryDir folder;
+    localservice::Service service({.dataFile = folder.filePath(u"new/x.sqlite"_s).toStdString()});
+    const auto database = service.database();
+    QVERIFY(database);
+    const auto first = (*database)->ensureSampleAccount("me@example.com");
+    QVERIFY(first && first->password && first->password->size() == 20);
+    const auto second = (*database)->ensureSampleAccount("other@example.com");
+    QVERIFY(second && !second->password);
+    QCOMPARE(second->email, "me@example.com");
+    QCOMPARE(second->account, first->account);
+
+    QVERIFY(service.start());
+    HttpClient client(QString::fromStdString(service.url("local")), u"me@example.com"_s,
+                      QString::fromStdString(*first->password));
+    const auto sheet = client.get(u"/daily"_s);
+    QCOMPARE(sheet.texts(u"project"_s).size(), 5);
+    QVERIFY(sheet.texts(u"code"_s).contains(QString()) && sheet.texts(u"code"_s).contains(u"JB-01"_s));
+    QVERIFY(sheet.texts(u"billable"_s).contains(u"true"_s) && sheet.texts(u"billable"_s).contains(u"false"_s));
+    // One account is told by its bare address too.
+    QCOMPARE(client.send("GET", u"/daily"_s, {}, {u"Host: 127.0.0.1:1"_s}).status, 200);
+    QVERIFY((*database)->setPassword("local", "me@example.com", "mine"));
+    QCOMPARE(client.get(u"/daily"_s).status, 401);
+}
+
+void LocalServiceTest::refusesUnusableFiles()
+{
+    QTemporaryDir folder;
+    const auto start = [](const QString& file) {
+        localservice::Service service({.dataFile = file.toStdString()});
+        const auto started = service.start();
+        return started ? QString() : QString::fromStdString(started.error());
+    };
+    QFile text(folder.filePath(u"text"_s));
+    QVERIFY(text.open(QFile::WriteOnly) && text.write(QByteArray(5000, 'x')) == 5000);
+    text.close();
+    QCOMPARE(start(text.fileName()), u"cannot use %1: file is not a database"_s.arg(text.fileName()));
+    QCOMPARE(start(folder.path()), u"cannot open %1: Is a directory"_s.arg(folder.path()));
+
+    const auto newer = folder.filePath(u"newer"_s);
+    QVERIFY(start(newer).isEmpty());
+    QFile file(newer);
+    // The version number of the schema stands at byte 60 of an SQLite file.
+    QVERIFY(file.open(QFile::ReadWrite) && file.seek(63) && file.putChar(99));
+    file.close();
+    QCOMPARE(start(newer), u"cannot use %1: it was written by a newer version of the service"_s.arg(newer));
+}
+
+QTEST_GUILESS_MAIN(LocalServiceTest)
+#include "LocalServiceTest.moc"
