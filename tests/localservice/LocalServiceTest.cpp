@@ -180,6 +180,8 @@ void LocalServiceTest::answersAsScripted()
     QCOMPARE(seen[4].body, "<request/>");
     QCOMPARE(seen[4].header("AUTHORIZATION"), "Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA==");
     QVERIFY(seen[4].header("REMOTE_ADDR").empty());
+    QCOMPARE(seen[4].peer, "127.0.0.1");
+    QVERIFY(!seen[4].secure);
 }
 
 void LocalServiceTest::faultsReachTheClient_data()
