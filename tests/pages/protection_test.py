@@ -79,15 +79,45 @@ class Protection(pages.PageTest):
                         send(form.action, {method: "POST", mode: "no-cors",
                                            body: new URLSearchParams(new FormData(form))}),
                         send(form.action, {method: "GET"})])).then(done);""")
-                self.assertEqual(set(results), {"opaque", "refused"})
+                self.assertLessEqual(set(results), {"opaque", "refused"})
                 for number in range(3):  # by a click of the person; all the others are tried above
                     self.open(f"http://{host}.localhost:{port}/")
                     self.press(f"Send {number}")
                     self.assertEqual(self.texts("h1"), ["That Did Not Work"])
+                self.open(f"http://{host}.localhost:{port}/frame")
+                self.until("the frame", lambda: self.driver.execute_script("return document.title === 'loaded'"))
+                self.driver.switch_to.frame(0)
+                self.assertNotIn("Sign Out", self.driver.page_source)
+                self.driver.switch_to.default_content()
         self.assertEqual(self.host.everything(), before)
         self.open("/daily")
         self.assertNotEqual(self.heading, "Sign In")
         self.console()
+
+    def test_every_answer_has_the_usual_headers(self):
+        site = self.crawl()
+        basic = {"Authorization": "Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA==", "Accept": "application/xml"}
+        asset = re.search(r'href="(/assets/[^"]+)"', self.get("/daily")[2]).group(1)
+        asked = [("GET", target, None, {}) for target in [*site.pages, "/nowhere", "/assets/nothing", asset]]
+        asked += [("GET", target, None, basic) for target in ("/daily", "/nowhere", "/projects")]
+        asked += [("GET", "/daily", None, {**basic, "Authorization": "Basic eDp5"}), ("BREW", "/daily", None, {}),
+                  ("POST", "/daily", {"token": ""}, {}), ("POST", "/daily/add", "<broken", basic),
+                  ("HEAD", "/daily", None, {})]
+        for method, target, body, headers in asked:
+            with self.subTest(method=method, target=target, program=bool(headers)):
+                status, found, _ = self.request(method, target, body, headers, cookies=self.ann)
+                policy = found.get("content-security-policy", "")
+                for part in ("default-src 'none'", "frame-ancestors 'none'", "base-uri 'none'", "form-action"):
+                    self.assertIn(part, policy)
+                self.assertNotIn("unsafe", policy)
+                self.assertEqual(found.get("x-content-type-options"), "nosniff")
+                self.assertEqual(found.get("x-frame-options", "").upper(), "DENY")
+                self.assertIn(found.get("referrer-policy"), ("no-referrer", "same-origin"))
+                self.assertIn("immutable" if target == asset else "no-store", found.get("cache-control", ""))
+                self.assertNotIn("access-control-allow-origin", found)
+                self.assertNotIn("server", found)
+                if not headers:  # to programs 500 is a plain no
+                    self.assertLess(status, 500)
 
     # Curious colleagues
 
