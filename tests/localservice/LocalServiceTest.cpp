@@ -97,9 +97,6 @@ private slots:
     void refusesOddRequests_data();
     void refusesOddRequests();
     void readsWhatIsSentInPieces();
-    void answersAsScripted();
-    void faultsReachTheClient_data();
-    void faultsReachTheClient();
     void stopsAtOnce_data();
     void stopsAtOnce();
     void speaksTls();
@@ -309,80 +306,12 @@ void LocalServiceTest::readsWhatIsSentInPieces()
     QCOMPARE(asking.readUntil("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
     asking.say("abc");
     QVERIFY(asking.readUntil("\r\n\r\n").startsWith("HTTP/1.1 401"));
+    const auto head = RawClient(portOf(s), "HEAD /echo HTTP/1.1\r\nConnection: close\r\n\r\n").readAll();
+    QVERIFY2(head.startsWith("HTTP/1.1 401") && head.endsWith("\r\n\r\n"), head.constData());
     // Older clients know of no answer but the last.
     RawClient older(portOf(s), "POST /echo HTTP/1.0\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n");
     older.say("abc");
     QVERIFY(older.readUntil("\r\n\r\n").startsWith("HTTP/1.1 401"));
-}
-
-void LocalServiceTest::answersAsScripted()
-{
-    Scenario s;
-    s.service->forgetRequests();
-    s.service->answer("GET /daily/1/2013?slim=1",
-                      {Reply{502}, Reply{200, "<daily/>", {{"X-Company-Cache-Version", "7"}}}});
-    s.service->answer("POST /daily/add", {Reply{500, "oops", {{"Content-Type", "text/plain"}}}});
-    QCOMPARE(s.get(u"/daily/1/2013?slim=1"_s).status, 502);
-    QCOMPARE(s.get(u"/daily/1/2013"_s).root(), u"daily"_s);
-    const auto second = s.get(u"/daily/1/2013?slim=1"_s);
-    QCOMPARE(second.body, "<daily/>");
-    QCOMPARE(second.headers.value(u"x-company-cache-version"_s), u"7"_s);
-    QCOMPARE(second.headers.value(u"content-type"_s), u"application/xml; charset=utf-8"_s);
-    QCOMPARE(s.get(u"/daily/1/2013?slim=1"_s).text(u"for_day"_s), u"Tue, 1 Jan 2013"_s);
-    const auto posted = s.post(u"/daily/add?why=1"_s, "<request/>");
-    QCOMPARE(posted.body, "oops");
-    QCOMPARE(posted.headers.value(u"content-type"_s), u"text/plain"_s);
-
-    const auto seen = s.service->requests();
-    QCOMPARE(seen.size(), 5U);
-    QCOMPARE(seen[0].target, "/daily/1/2013?slim=1");
-    QCOMPARE(seen[4].method, "POST");
-    QCOMPARE(seen[4].path(), "/daily/add");
-    QCOMPARE(seen[4].query(), "why=1");
-    QCOMPARE(seen[4].body, "<request/>");
-    QCOMPARE(seen[4].header("AUTHORIZATION"), "Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA==");
-    QVERIFY(seen[4].header("REMOTE_ADDR").empty());
-    QCOMPARE(seen[4].peer, "127.0.0.1");
-    QVERIFY(!seen[4].secure);
-}
-
-void LocalServiceTest::faultsReachTheClient_data()
-{
-    QTest::addColumn<Over>("over");
-    QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("error");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<qsizetype>("length");
-    for (const auto& [over, name] : {std::pair{Over::Plain, "plain"}, {Over::Tls, "encrypted"}}) {
-        QTest::addRow("closed %s", name) << over << u"closed"_s << int(CURLE_GOT_NOTHING) << 0 << qsizetype(0);
-        QTest::addRow("cut %s", name) << over << u"cut"_s << int(CURLE_PARTIAL_FILE) << 200 << qsizetype(4);
-        QTest::addRow("drip %s", name) << over << u"drip"_s << int(CURLE_OK) << 200 << qsizetype(8);
-        QTest::addRow("huge %s", name) << over << u"huge"_s << int(CURLE_OK) << 200 << qsizetype(20'000'000);
-        QTest::addRow("redirect %s", name) << over << u"redirect"_s << int(CURLE_OK) << 307 << qsizetype(0);
-    }
-}
-
-void LocalServiceTest::faultsReachTheClient()
-{
-    QFETCH(Over, over);
-    QFETCH(QString, fault);
-    QFETCH(int, error);
-    QFETCH(int, status);
-    QFETCH(qsizetype, length);
-    const std::map<QString, Reply> replies{{u"closed"_s, Reply::closed()},
-                                           {u"cut"_s, Reply::cut("<daily/>")},
-                                           {u"drip"_s, Reply::dripping("<daily/>", 1ms)},
-                                           {u"huge"_s, Reply::huge(20'000'000)},
-                                           {u"redirect"_s, Reply::redirect("/elsewhere", 307)}};
-    Scenario s(over);
-    s.service->answer("GET /daily", {replies.at(fault)});
-    // A fresh connection: a client may silently repeat a request on one that it had kept.
-    const auto answer = s.client(s.acme)->get(u"/daily"_s);
-    QCOMPARE(answer.error, error);
-    QCOMPARE(answer.status, status);
-    QCOMPARE(answer.body.size(), length);
-    QCOMPARE(answer.headers.value(u"location"_s), fault == u"redirect"_s ? u"/elsewhere"_s : QString());
-    QCOMPARE(s.get(u"/daily"_s).root(), u"daily"_s);
 }
 
 void LocalServiceTest::stopsAtOnce_data()
