@@ -114,435 +114,404 @@ class PagesTest : public QObject
 private Q_SLOTS:
     void initTestCase() { m_shared.emplace(); }
     void cleanupTestCase() { m_shared.reset(); }
-    void readsForms();
-    void escapesTexts();
-    void signsIn();
-    void slowsGuessingDownOnceInside();
-    void sessionsEnd_data();
-    void sessionsEnd();
-    void refusesOtherSites_data();
-    void refusesOtherSites();
-    void keepsFormsOfEndedSessions();
-    void linksSignInOnce();
-    void sessionsAreForTheirUser_data();
-    void sessionsAreForTheirUser();
-    void saysWhenTheUserCannotBeTold();
-    void theProgramNeedsNoAdvice();
-    void protectsEveryAnswer_data();
-    void protectsEveryAnswer();
-    void protectsOverTls();
+    void readsForms()
+    {
+        const auto form = localservice::Form::read("a=1+2%C3%A4%0D%0Ab&&n=%201%20&n=7&n=x&flag&=3&bad=%zz%4&twice==");
+        QCOMPARE(form.text("a"), std::string("1 2ä\nb"));
+        QCOMPARE(form.trimmed("n"), std::string("1"));
+        QCOMPARE(form.ids("n"), (std::vector<localservice::Id>{7}));
+        QVERIFY(form.has("flag") && form.has("") && !form.has("nothing"));
+        QCOMPARE(form.text("bad"), std::string("%zz%4"));
+        QCOMPARE(form.text("twice"), std::string("="));
+        QCOMPARE(localservice::Form::read("x=" + localservice::urlEncoded("&=+%\n ä\"")).text("x"),
+                 std::string("&=+%\n ä\""));
+    }
+
+    void escapesTexts()
+    {
+        localservice::Html html;
+        html.leaf("textarea", {{"title", "\"><script>'&"}, {"lang", std::optional<std::string>()}, {"hidden", true}},
+                  "\n</textarea><script>");
+        const auto written = QByteArray::fromStdString(html.document());
+        QVERIFY2(written.endsWith("<textarea title=\"&quot;&gt;&lt;script&gt;&#39;&amp;\" hidden>"
+                                  "\n\n&lt;/textarea&gt;&lt;script&gt;</textarea>"),
+                 written.constData());
+    }
+
+    void signsIn()
+    {
+        Scenario s;
+        Browser browser(s);
+        QCOMPARE(where(browser.get(u"/reports?from=1"_s)), u"303 /sign-in?to=%2Freports%3Ffrom%3D1"_s);
+        QCOMPARE(browser.signIn(u"wrong"_s).status, 422);
+        QVERIFY(browser.cookie.isEmpty());
+
+        browser.cookie = u"quillon-session-"_s + browser.url.section(u':', 2) + u"=chosen-by-somebody"_s;
+        const auto entered = browser.signIn();
+        QCOMPARE(where(entered), u"303 /reports"_s);
+        const QString first = browser.cookie;
+        QCOMPARE(entered.headers.value(u"set-cookie"_s), first + u"; Path=/; HttpOnly; SameSite=Lax"_s);
+        QVERIFY(first.startsWith(u"quillon-session-"_s + browser.url.section(u':', 2) + u'='));
+        QCOMPARE(first.section(u'=', 1).size(), 64);
+        QVERIFY(browser.isSignedIn());
+
+        QCOMPARE(browser.signIn().status, 303);
+        QVERIFY(browser.cookie != first && browser.isSignedIn());
+        const QString second = std::exchange(browser.cookie, first);
+        QVERIFY(!browser.isSignedIn());
+
+        // What gives entry stands in no file.
+        QByteArray files;
+        for (const auto& name : QDir(s.folder.filePath(u"deep"_s)).entryList(QDir::Files)) {
+            QFile file(s.folder.filePath(u"deep/"_s + name));
+            QVERIFY(file.open(QFile::ReadOnly));
+            files += file.readAll();
+        }
+        QVERIFY(files.contains("sessions") && !files.contains(second.section(u'=', 1).toUtf8()));
+    }
+
+    void slowsGuessingDownOnceInside()
+    {
+        Scenario s;
+        Browser browser(s);
+        browser.signIn();
+        const QString token = browser.token();
+        const auto change = [&](const QString& present) {
+            return browser.post(u"/account/password"_s, {{u"token"_s, token},
+                                                         {u"present-password"_s, present},
+                                                         {u"new-password"_s, u"correct horse"_s},
+                                                         {u"new-password-again"_s, u"correct horse"_s}});
+        };
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(change(QString::number(i)).status, 422);
+        QCOMPARE(change(u"secret"_s).status, 429);
+        s.pass(15min);
+        QCOMPARE(where(change(u"secret"_s)), u"303 /account?note=password"_s);
+    }
+
+    void sessionsEnd_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("after twelve hours without use") << 0;
+        QTest::newRow("seven days after the sign-in") << 1;
+        QTest::newRow("by signing out") << 2;
+        QTest::newRow("when the person is archived") << 3;
+        QTest::newRow("with a new password") << 4;
+    }
+
+    void sessionsEnd()
+    {
+        QFETCH(int, how);
+        Scenario s;
+        Browser browser(s);
+        browser.signIn();
+        if (how == 0) {
+            s.pass(12h - 1s);
+            QVERIFY(browser.isSignedIn());
+            s.restart();
+            Browser again(s); // on another port, whose cookie has another name
+            again.cookie = u"quillon-session-"_s + again.url.section(u':', 2) + u'=' + browser.cookie.section(u'=', 1);
+            s.pass(12h - 1s);
+            QVERIFY(again.isSignedIn());
+            s.pass(12h + 1s);
+            QVERIFY(!again.isSignedIn());
+            QVERIFY(where(again.get(u"/reports"_s)).endsWith(u"&why=ended"_s));
+            return;
+        }
+        if (how == 1) {
+            for (int i = 0; i < 14; ++i) {
+                QVERIFY(browser.isSignedIn());
+                s.pass(12h);
+            }
+            QVERIFY(browser.isSignedIn());
+            s.pass(1s);
+        } else if (how == 2) {
+            const QString cookie = browser.cookie;
+            browser.get(u"/sign-out"_s); // nothing is done by looking
+            QVERIFY(browser.isSignedIn());
+            QCOMPARE(where(browser.post(u"/sign-out"_s, {{u"token"_s, browser.token()}})),
+                     u"303 /sign-in?to=%2Fdaily&why=out"_s);
+            QVERIFY(browser.cookie.isEmpty());
+            browser.cookie = cookie;
+        } else if (how == 3) {
+            change(s, "UPDATE people SET active = 0");
+        } else {
+            QVERIFY(s.database().setPassword("acme", "ann@example.com", "another"));
+        }
+        QVERIFY(!browser.isSignedIn());
+    }
+
+    void refusesOtherSites_data()
+    {
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<bool>("ours");
+        const auto row = [](const char* name, const QStringList& headers, bool ours) {
+            QTest::newRow(name) << headers << ours;
+        };
+        row("its own origin", {u"Origin: http://HOST"_s}, true);
+        row("behind a proxy with TLS", {u"Origin: https://HOST"_s}, true);
+        row("no origin, but told by the browser", {u"Sec-Fetch-Site: same-origin"_s}, true);
+        row("nothing told", {u"X-Nothing: 1"_s}, false);
+        row("another site", {u"Origin: http://evil.example"_s}, false);
+        row("another account", {u"Origin: http://other.localhost:99"_s}, false);
+        row("a longer name", {u"Origin: http://HOST.evil.example"_s}, false);
+        row("no scheme", {u"Origin: HOST"_s}, false);
+        row("a sandbox", {u"Origin: null"_s, u"Sec-Fetch-Site: same-origin"_s}, false);
+        row("a neighbour", {u"Sec-Fetch-Site: same-site"_s}, false);
+        row("a foreign name that leads here", {u"Origin: http://evil.example"_s, u"Host: evil.example"_s}, false);
+    }
+
+    void refusesOtherSites()
+    {
+        QFETCH(QStringList, headers);
+        QFETCH(bool, ours);
+        Browser browser(*m_shared);
+        headers.replaceInStrings(u"HOST"_s, browser.url.section(u"://"_s, 1));
+        const Fields credentials{{u"email"_s, u"ann@example.com"_s}, {u"password"_s, u"secret"_s}};
+        QCOMPARE(browser.post(u"/sign-in"_s, credentials, headers).headers.contains(u"set-cookie"_s), ours);
+
+        browser.signIn();
+        const auto ended = browser.post(u"/sign-out"_s, {{u"token"_s, browser.token()}}, headers);
+        QCOMPARE(ended.status, ours ? 303 : headers.size() == 2 && headers[1].startsWith(u"Host"_s) ? 421 : 403);
+        QCOMPARE(browser.isSignedIn(), !ours);
+    }
+
+    // That what was typed is kept for whoever signs in next is tested in a browser.
+    void keepsNoPasswordsOfEndedSessions()
+    {
+        Scenario s;
+        Browser browser(s);
+        browser.signIn();
+        const QString old = browser.token();
+        s.pass(13h);
+        browser.signIn();
+        // A form of an earlier session is shown in the present one; passwords are never.
+        const auto held =
+            browser.post(u"/entries/1"_s, {{u"token"_s, old}, {u"notes"_s, u"Two <lines>\nand & more"_s}});
+        QVERIFY(held.body.contains("Not Saved Yet") && held.body.contains("Two &lt;lines&gt;"));
+        QVERIFY(Browser::inputs(held)[u"token"_s] != old);
+        const auto secret =
+            browser.post(u"/account/password"_s, {{u"token"_s, old}, {u"password"_s, u"typed-by-mistake"_s}});
+        QCOMPARE(secret.status, 403);
+        QVERIFY(!secret.body.contains("typed-by-mistake"));
+        // What is held leads to this site only.
+        const auto led =
+            browser.signIn(u"secret"_s, {{u"held_target"_s, u"//evil.example"_s}, {u"held_fields"_s, u"a=b"_s}});
+        QVERIFY(led.status == 200 && !led.body.contains("evil"));
+    }
+
+    void linksSignInOnce()
+    {
+        Scenario s;
+        Browser browser(s);
+        const auto link = [&](const char* target = "/reports?from=1") {
+            const auto address = QString::fromStdString(s.service->signInLink("acme", "ann@example.com", target));
+            return address.startsWith(browser.url) ? address.mid(browser.url.size()) : QString();
+        };
+        const QString first = link();
+        for (const QString& ahead :
+             {u"Sec-Purpose: prefetch"_s, u"Sec-Fetch-Site: cross-site"_s, u"Sec-Fetch-Dest: image"_s})
+            QCOMPARE(where(browser.get(first, {ahead})), u"303 /sign-in?to=%2Freports%3Ffrom%3D1"_s);
+        QCOMPARE(browser.send("HEAD", first, {}, {}).headers.contains(u"set-cookie"_s), false);
+        s.pass(60s);
+        QCOMPARE(where(browser.get(first, {u"Sec-Fetch-Site: none"_s})), u"303 /reports?from=1"_s);
+        QVERIFY(browser.isSignedIn());
+        QCOMPARE(where(browser.get(first)), u"303 /reports?from=1"_s);
+
+        Browser other(s);
+        QCOMPARE(where(other.get(first)), u"303 /sign-in?to=%2Freports%3Ffrom%3D1&why=link"_s);
+        const QString late = link();
+        s.pass(61s);
+        QCOMPARE(where(other.get(late)), u"303 /sign-in?to=%2Freports%3Ffrom%3D1&why=link"_s);
+        QCOMPARE(where(other.get(link("//evil.example/"))), u"303 /daily"_s);
+        QVERIFY(other.isSignedIn());
+        // Somebody who is signed in needs no new session, but the link is used up.
+        const QString known = link();
+        const QString cookie = browser.cookie;
+        QCOMPARE(where(browser.get(known)), u"303 /reports?from=1"_s);
+        QCOMPARE(browser.cookie, cookie);
+        QVERIFY(where(Browser(s).get(known)).endsWith(u"why=link"_s));
+        QCOMPARE(s.service->signInLink("acme", "nobody@example.com", "/x"), s.service->url("acme") + "/x");
+    }
+
+    void sessionsAreForTheirUser_data()
+    {
+        QTest::addColumn<Scenario::Over>("over");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("byLink");
+        QTest::newRow("with a password") << Scenario::Over::Plain << u"127.0.0.1"_s << false;
+        QTest::newRow("with a password, [::1]") << Scenario::Over::Plain << u"::1"_s << false;
+        QTest::newRow("by a link") << Scenario::Over::Plain << u"127.0.0.1"_s << true;
+        QTest::newRow("by a link, [::1]") << Scenario::Over::Plain << u"::1"_s << true;
+        // Whoever comes over the network belongs to no user of this machine.
+        QTest::newRow("over TLS") << Scenario::Over::Tls << u"127.0.0.1"_s << false;
+    }
+
+    void sessionsAreForTheirUser()
+    {
+        QFETCH(Scenario::Over, over);
+        QFETCH(QString, source);
+        QFETCH(bool, byLink);
+        if (::geteuid() != 0)
+            QSKIP("only root can be two users");
+        Scenario s(over);
+        Browser own(s);
+        Browser other(s);
+        for (Browser* browser : {&own, &other}) {
+            browser->client.source = source;
+            browser->client.trusted = s.client(s.acme)->trusted;
+        }
+        if (own.get(u"/sign-in"_s).error == CURLE_INTERFACE_FAILED)
+            QSKIP("this machine has no [::1]");
+        QVERIFY(::seteuid(4242) == 0);
+        other.get(u"/sign-in"_s); // from here on it has a connection, which is that user's
+        QVERIFY(::seteuid(0) == 0);
+        const auto address = QString::fromStdString(s.service->signInLink("acme", "ann@example.com", "/reports"));
+        const auto link = address.mid(own.url.size());
+        QVERIFY(!byLink || where(other.get(link)) == u"303 /sign-in?to=%2Freports&why=user"_s);
+        QCOMPARE(where(byLink ? own.get(link) : own.signIn()), u"303 /reports"_s);
+        QVERIFY(own.isSignedIn());
+        const bool isAnybodys = over == Scenario::Over::Tls;
+        const QString token = own.token();
+        const QString stolen = own.cookie;
+
+        other.cookie = stolen;
+        QCOMPARE(other.isSignedIn(), isAnybodys);
+        if (isAnybodys)
+            return;
+        QCOMPARE(other.post(u"/sign-out"_s, {{u"token"_s, token}}).status, 303);
+        // Nor does one that begins take the place of the other's.
+        other.cookie = stolen;
+        QCOMPARE(where(other.signIn()), u"303 /reports"_s);
+        QVERIFY(other.isSignedIn() && own.isSignedIn());
+        own.cookie = other.cookie;
+        QVERIFY(!own.isSignedIn());
+        // Who guesses is kept out, and nobody else.
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(other.signIn(QString::number(i)).status, 422);
+        QCOMPARE(other.signIn().status, 429);
+        QCOMPARE(where(own.signIn()), u"303 /reports"_s);
+    }
+
+    void saysWhenTheUserCannotBeTold()
+    {
+        Scenario s;
+        Browser browser(s);
+        Browser before(s);
+        QCOMPARE(before.signIn().status, 303);
+        browser.get(u"/sign-in"_s); // from here on it has a connection
+        browser.cookie = before.cookie;
+        const auto address = QString::fromStdString(s.service->signInLink("acme", "ann@example.com", "/reports"));
+        const auto link = address.mid(browser.url.size());
+        {
+            const NoMoreFiles none;
+            QCOMPARE(where(browser.get(u"/reports"_s)), u"303 /sign-in?to=%2Freports&why=ended"_s);
+            const auto there = browser.get(link).headers.value(u"location"_s);
+            QCOMPARE(there, u"/sign-in?to=%2Freports&why=user"_s);
+            QVERIFY(browser.get(there).body.contains("cannot tell whose browser"));
+            const auto refused = browser.signIn();
+            QVERIFY(refused.status == 403 && refused.body.contains("cannot tell whose browser this is"));
+        }
+        // Nothing of it stays with the connection, and nothing was used up.
+        QVERIFY(browser.isSignedIn());
+        browser.cookie.clear();
+        QCOMPARE(where(browser.get(link)), u"303 /reports"_s);
+    }
+
+    void theProgramNeedsNoAdvice()
+    {
+        QTemporaryDir folder;
+        localservice::Service service(
+            {.dataFile = folder.filePath(u"x.sqlite"_s).toStdString(), .ownerPassword = "made for this run"});
+        const auto database = service.database();
+        QVERIFY(database && (*database)->ensureSampleAccount("me@localhost") && service.start());
+        Browser browser(service.url("local"));
+        const auto link = QString::fromStdString(service.signInLink("local", "me@localhost", "/account"));
+        QCOMPARE(where(browser.get(link.mid(browser.url.size()))), u"303 /account"_s);
+        const auto account = browser.get(u"/account"_s);
+        QVERIFY(account.body.contains("In a browser") && account.body.contains("Current password"));
+        QVERIFY(!account.body.contains("Info.json") && !account.body.contains("asks for it"));
+
+        Browser other(*m_shared);
+        other.signIn();
+        QVERIFY(other.get(u"/account"_s).body.contains("Info.json"));
+    }
+
+    void protectsEveryAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<int>("status");
+        const QString page = u"Accept: text/html"_s;
+        const auto row = [](const char* name, const QByteArray& method, const QString& target,
+                            const QStringList& headers,
+                            int status) { QTest::newRow(name) << method << target << headers << status; };
+        row("page", "GET", u"/sign-in"_s, {page}, 200);
+        row("head of a page", "HEAD", u"/sign-in"_s, {page}, 200);
+        row("redirection", "GET", u"/daily"_s, {page}, 303);
+        row("asset that is not there", "GET", u"/assets/x.css"_s, {page}, 404);
+        row("XML", "GET", u"/account/who_am_i"_s, {u"Authorization: Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA=="_s}, 200);
+        row("XML for a stranger", "GET", u"/daily"_s, {}, 401);
+        row("form from elsewhere", "POST", u"/entries"_s, {page, u"Origin: http://evil.example"_s}, 403);
+        row("unknown account", "GET", u"/"_s, {page, u"Host: nobody.localhost"_s}, 404);
+        row("foreign name", "GET", u"/"_s, {page, u"Host: evil.example"_s}, 421);
+        row("other method", "DELETE", u"/daily"_s, {page}, 405);
+        row("method that nobody has", "TRACE", u"/daily"_s, {page}, 405);
+        row("no length", "POST", u"/entries"_s, {page, u"Content-Length:"_s}, 411);
+        row("too long", "POST", u"/entries"_s, {page, u"Content-Length: 99999999"_s}, 413);
+        row("compressed", "POST", u"/entries"_s, {page, u"Content-Encoding: gzip"_s}, 415);
+    }
+
+    void protectsEveryAnswer()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(QStringList, headers);
+        QFETCH(int, status);
+        HttpClient client(QString::fromStdString(m_shared->service->url("acme")), {}, {});
+        const auto answer = client.send(method, target, {}, headers);
+        QCOMPARE(answer.error, CURLE_OK);
+        QCOMPARE(answer.status, status);
+        const QMap<QString, QString> wanted{
+            {u"content-security-policy"_s, u"default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
+                                           "frame-ancestors 'none'; base-uri 'none'"_s},
+            {u"x-content-type-options"_s, u"nosniff"_s},
+            {u"x-frame-options"_s, u"DENY"_s},
+            {u"referrer-policy"_s, u"same-origin"_s},
+            {u"cross-origin-opener-policy"_s, u"same-origin"_s},
+            {u"cross-origin-resource-policy"_s, u"same-origin"_s},
+            {u"cache-control"_s, u"no-store"_s},
+        };
+        for (const auto& [name, value] : wanted.asKeyValueRange())
+            QCOMPARE(answer.headers.value(name), value);
+        QCOMPARE(answer.headers.contains(u"allow"_s), status == 405);
+        QVERIFY(!answer.headers.contains(u"strict-transport-security"_s));
+    }
+
+    void protectsOverTls()
+    {
+        Scenario s(Scenario::Over::Tls);
+        Browser browser(s);
+        browser.client.trusted = s.client(s.acme)->trusted;
+        const QString host = browser.url.section(u"://"_s, 1);
+        const Fields fields{{u"email"_s, u"ann@example.com"_s}, {u"password"_s, u"secret"_s}};
+        QCOMPARE(browser.post(u"/sign-in"_s, fields, {u"Origin: http://"_s + host}).status, 403);
+        const auto entered = browser.signIn();
+        QVERIFY(entered.headers.value(u"set-cookie"_s).startsWith(u"__Host-quillon-session-"_s));
+        QVERIFY(entered.headers.value(u"set-cookie"_s).endsWith(u"; Path=/; HttpOnly; SameSite=Lax; Secure"_s));
+        QVERIFY(browser.isSignedIn());
+        const auto elsewhere = browser.get(u"/sign-in"_s, {u"Host: acme.example.com:99"_s});
+        QCOMPARE(elsewhere.status, 200);
+        QCOMPARE(elsewhere.headers.value(u"strict-transport-security"_s), u"max-age=15552000"_s);
+        QVERIFY(!entered.headers.contains(u"strict-transport-security"_s));
+        QCOMPARE(s.service->signInLink("acme", "ann@example.com", "/x"), s.service->url("acme") + "/x");
+    }
 
 private:
     // For what leaves no trace in the service: each new one hashes its first password slowly.
     std::optional<Scenario> m_shared;
 };
-
-void PagesTest::readsForms()
-{
-    const auto form = localservice::Form::read("a=1+2%C3%A4%0D%0Ab&&n=%201%20&n=7&n=x&flag&=3&bad=%zz%4&twice==");
-    QCOMPARE(form.text("a"), std::string("1 2ä\nb"));
-    QCOMPARE(form.trimmed("n"), std::string("1"));
-    QCOMPARE(form.ids("n"), (std::vector<localservice::Id>{7}));
-    QVERIFY(form.has("flag") && form.has("") && !form.has("nothing"));
-    QCOMPARE(form.text("bad"), std::string("%zz%4"));
-    QCOMPARE(form.text("twice"), std::string("="));
-    QCOMPARE(localservice::Form::read("x=" + localservice::urlEncoded("&=+%\n ä\"")).text("x"),
-             std::string("&=+%\n ä\""));
-}
-
-void PagesTest::escapesTexts()
-{
-    localservice::Html html;
-    html.leaf("textarea", {{"title", "\"><script>'&"}, {"lang", std::optional<std::string>()}, {"hidden", true}},
-              "\n</textarea><script>");
-    const auto written = QByteArray::fromStdString(html.document());
-    QVERIFY2(written.endsWith("<textarea title=\"&quot;&gt;&lt;script&gt;&#39;&amp;\" hidden>"
-                              "\n\n&lt;/textarea&gt;&lt;script&gt;</textarea>"),
-             written.constData());
-}
-
-void PagesTest::signsIn()
-{
-    Scenario s;
-    Browser browser(s);
-    QCOMPARE(where(browser.get(u"/reports?from=1"_s)), u"303 /sign-in?to=%2Freports%3Ffrom%3D1"_s);
-    QCOMPARE(browser.signIn(u"wrong"_s).status, 422);
-    QVERIFY(browser.cookie.isEmpty());
-
-    browser.cookie = u"quillon-session-"_s + browser.url.section(u':', 2) + u"=chosen-by-somebody"_s;
-    const auto entered = browser.signIn();
-    QCOMPARE(where(entered), u"303 /reports"_s);
-    const QString first = browser.cookie;
-    QCOMPARE(entered.headers.value(u"set-cookie"_s), first + u"; Path=/; HttpOnly; SameSite=Lax"_s);
-    QVERIFY(first.startsWith(u"quillon-session-"_s + browser.url.section(u':', 2) + u'='));
-    QCOMPARE(first.section(u'=', 1).size(), 64);
-    QVERIFY(browser.isSignedIn());
-
-    QCOMPARE(browser.signIn().status, 303);
-    QVERIFY(browser.cookie != first && browser.isSignedIn());
-    const QString second = std::exchange(browser.cookie, first);
-    QVERIFY(!browser.isSignedIn());
-
-    // What gives entry stands in no file.
-    QByteArray files;
-    for (const auto& name : QDir(s.folder.filePath(u"deep"_s)).entryList(QDir::Files)) {
-        QFile file(s.folder.filePath(u"deep/"_s + name));
-        QVERIFY(file.open(QFile::ReadOnly));
-        files += file.readAll();
-    }
-    QVERIFY(files.contains("sessions") && !files.contains(second.section(u'=', 1).toUtf8()));
-}
-
-void PagesTest::slowsGuessingDownOnceInside()
-{
-    Scenario s;
-    Browser browser(s);
-    browser.signIn();
-    const QString token = browser.token();
-    const auto change = [&](const QString& present) {
-        return browser.post(u"/account/password"_s, {{u"token"_s, token},
-                                                     {u"present-password"_s, present},
-                                                     {u"new-password"_s, u"correct horse"_s},
-                                                     {u"new-password-again"_s, u"correct horse"_s}});
-    };
-    for (int i = 0; i < 10; ++i)
-        QCOMPARE(change(QString::number(i)).status, 422);
-    QCOMPARE(change(u"secret"_s).status, 429);
-    s.pass(15min);
-    QCOMPARE(where(change(u"secret"_s)), u"303 /account?note=password"_s);
-}
-
-void PagesTest::sessionsEnd_data()
-{
-    QTest::addColumn<int>("how");
-    QTest::newRow("after twelve hours without use") << 0;
-    QTest::newRow("seven days after the sign-in") << 1;
-    QTest::newRow("by signing out") << 2;
-    QTest::newRow("when the person is archived") << 3;
-    QTest::newRow("with a new password") << 4;
-}
-
-void PagesTest::sessionsEnd()
-{
-    QFETCH(int, how);
-    Scenario s;
-    Browser browser(s);
-    browser.signIn();
-    if (how == 0) {
-        s.pass(12h - 1s);
-        QVERIFY(browser.isSignedIn());
-        s.restart();
-        Browser again(s); // on another port, whose cookie has another name
-        again.cookie = u"quillon-session-"_s + again.url.section(u':', 2) + u'=' + browser.cookie.section(u'=', 1);
-        s.pass(12h - 1s);
-        QVERIFY(again.isSignedIn());
-        s.pass(12h + 1s);
-        QVERIFY(!again.isSignedIn());
-        QVERIFY(where(again.get(u"/reports"_s)).endsWith(u"&why=ended"_s));
-        return;
-    }
-    if (how == 1) {
-        for (int i = 0; i < 14; ++i) {
-            QVERIFY(browser.isSignedIn());
-            s.pass(12h);
-        }
-        QVERIFY(browser.isSignedIn());
-        s.pass(1s);
-    } else if (how == 2) {
-        const QString cookie = browser.cookie;
-        browser.get(u"/sign-out"_s); // nothing is done by looking
-        QVERIFY(browser.isSignedIn());
-        QCOMPARE(where(browser.post(u"/sign-out"_s, {{u"token"_s, browser.token()}})),
-                 u"303 /sign-in?to=%2Fdaily&why=out"_s);
-        QVERIFY(browser.cookie.isEmpty());
-        browser.cookie = cookie;
-    } else if (how == 3) {
-        change(s, "UPDATE people SET active = 0");
-    } else {
-        QVERIFY(s.database().setPassword("acme", "ann@example.com", "another"));
-    }
-    QVERIFY(!browser.isSignedIn());
-}
-
-void PagesTest::refusesOtherSites_data()
-{
-    QTest::addColumn<QStringList>("headers");
-    QTest::addColumn<bool>("ours");
-    const auto row = [](const char* name, const QStringList& headers, bool ours) {
-        QTest::newRow(name) << headers << ours;
-    };
-    row("its own origin", {u"Origin: http://HOST"_s}, true);
-    row("behind a proxy with TLS", {u"Origin: https://HOST"_s}, true);
-    row("no origin, but told by the browser", {u"Sec-Fetch-Site: same-origin"_s}, true);
-    row("nothing told", {u"X-Nothing: 1"_s}, false);
-    row("another site", {u"Origin: http://evil.example"_s}, false);
-    row("another account", {u"Origin: http://other.localhost:99"_s}, false);
-    row("a longer name", {u"Origin: http://HOST.evil.example"_s}, false);
-    row("no scheme", {u"Origin: HOST"_s}, false);
-    row("a sandbox", {u"Origin: null"_s, u"Sec-Fetch-Site: same-origin"_s}, false);
-    row("a neighbour", {u"Sec-Fetch-Site: same-site"_s}, false);
-    row("a foreign name that leads here", {u"Origin: http://evil.example"_s, u"Host: evil.example"_s}, false);
-}
-
-void PagesTest::refusesOtherSites()
-{
-    QFETCH(QStringList, headers);
-    QFETCH(bool, ours);
-    Browser browser(*m_shared);
-    headers.replaceInStrings(u"HOST"_s, browser.url.section(u"://"_s, 1));
-    const Fields credentials{{u"email"_s, u"ann@example.com"_s}, {u"password"_s, u"secret"_s}};
-    QCOMPARE(browser.post(u"/sign-in"_s, credentials, headers).headers.contains(u"set-cookie"_s), ours);
-
-    browser.signIn();
-    const auto ended = browser.post(u"/sign-out"_s, {{u"token"_s, browser.token()}}, headers);
-    QCOMPARE(ended.status, ours ? 303 : headers.size() == 2 && headers[1].startsWith(u"Host"_s) ? 421 : 403);
-    QCOMPARE(browser.isSignedIn(), !ours);
-}
-
-void PagesTest::keepsFormsOfEndedSessions()
-{
-    Scenario s;
-    Browser browser(s);
-    browser.signIn();
-    const QString old = browser.token();
-    const QString id = s.add({{u"hours"_s, u"1"_s}});
-    s.pass(13h);
-
-    const Fields form{{u"token"_s, old}, {u"notes"_s, u"Two <lines>\nand & more"_s}, {u"project_id"_s, u"7"_s}};
-    const auto asked = browser.post(u"/entries/"_s + id, form);
-    QCOMPARE(asked.status, 403);
-    auto held = Browser::inputs(asked);
-    QCOMPARE(held[u"held_target"_s], u"/entries/"_s + id);
-    const Fields kept{{u"held_target"_s, held[u"held_target"_s]}, {u"held_fields"_s, held[u"held_fields"_s]}};
-    QCOMPARE(Browser::inputs(browser.signIn(u"wrong"_s, kept))[u"held_fields"_s], held[u"held_fields"_s]);
-
-    const auto shown = browser.signIn(u"secret"_s, kept);
-    QCOMPARE(shown.status, 200);
-    QVERIFY(shown.body.contains("action=\"/entries/" + id.toUtf8() + '"') && shown.body.contains("Two &lt;lines&gt;"));
-    const auto again = Browser::inputs(shown);
-    QCOMPARE(again[u"token"_s], browser.token());
-    QVERIFY(again[u"token"_s] != old);
-    QCOMPARE(again[u"project_id"_s], u"7"_s);
-    QVERIFY(s.today().body.contains("<notes></notes>"));
-
-    // A form of an earlier session is shown in the present one; passwords are never.
-    QVERIFY(browser.post(u"/entries/"_s + id, form).body.contains("Not Saved Yet"));
-    const auto secret =
-        browser.post(u"/account/password"_s, {{u"token"_s, old}, {u"password"_s, u"typed-by-mistake"_s}});
-    QCOMPARE(secret.status, 403);
-    QVERIFY(!secret.body.contains("typed-by-mistake"));
-    // What is held leads to this site only.
-    const auto led =
-        browser.signIn(u"secret"_s, {{u"held_target"_s, u"//evil.example"_s}, {u"held_fields"_s, u"a=b"_s}});
-    QVERIFY(led.status == 200 && !led.body.contains("evil"));
-}
-
-void PagesTest::linksSignInOnce()
-{
-    Scenario s;
-    Browser browser(s);
-    const auto link = [&](const char* target = "/reports?from=1") {
-        const auto address = QString::fromStdString(s.service->signInLink("acme", "ann@example.com", target));
-        return address.startsWith(browser.url) ? address.mid(browser.url.size()) : QString();
-    };
-    const QString first = link();
-    for (const QString& ahead :
-         {u"Sec-Purpose: prefetch"_s, u"Sec-Fetch-Site: cross-site"_s, u"Sec-Fetch-Dest: image"_s})
-        QCOMPARE(where(browser.get(first, {ahead})), u"303 /sign-in?to=%2Freports%3Ffrom%3D1"_s);
-    QCOMPARE(browser.send("HEAD", first, {}, {}).headers.contains(u"set-cookie"_s), false);
-    s.pass(60s);
-    QCOMPARE(where(browser.get(first, {u"Sec-Fetch-Site: none"_s})), u"303 /reports?from=1"_s);
-    QVERIFY(browser.isSignedIn());
-    QCOMPARE(where(browser.get(first)), u"303 /reports?from=1"_s);
-
-    Browser other(s);
-    QCOMPARE(where(other.get(first)), u"303 /sign-in?to=%2Freports%3Ffrom%3D1&why=link"_s);
-    const QString late = link();
-    s.pass(61s);
-    QCOMPARE(where(other.get(late)), u"303 /sign-in?to=%2Freports%3Ffrom%3D1&why=link"_s);
-    QCOMPARE(where(other.get(link("//evil.example/"))), u"303 /daily"_s);
-    QVERIFY(other.isSignedIn());
-    // Somebody who is signed in needs no new session, but the link is used up.
-    const QString known = link();
-    const QString cookie = browser.cookie;
-    QCOMPARE(where(browser.get(known)), u"303 /reports?from=1"_s);
-    QCOMPARE(browser.cookie, cookie);
-    QVERIFY(where(Browser(s).get(known)).endsWith(u"why=link"_s));
-    QCOMPARE(s.service->signInLink("acme", "nobody@example.com", "/x"), s.service->url("acme") + "/x");
-}
-
-void PagesTest::sessionsAreForTheirUser_data()
-{
-    QTest::addColumn<Scenario::Over>("over");
-    QTest::addColumn<QString>("source");
-    QTest::addColumn<bool>("byLink");
-    QTest::newRow("with a password") << Scenario::Over::Plain << u"127.0.0.1"_s << false;
-    QTest::newRow("with a password, [::1]") << Scenario::Over::Plain << u"::1"_s << false;
-    QTest::newRow("by a link") << Scenario::Over::Plain << u"127.0.0.1"_s << true;
-    QTest::newRow("by a link, [::1]") << Scenario::Over::Plain << u"::1"_s << true;
-    // Whoever comes over the network belongs to no user of this machine.
-    QTest::newRow("over TLS") << Scenario::Over::Tls << u"127.0.0.1"_s << false;
-}
-
-void PagesTest::sessionsAreForTheirUser()
-{
-    QFETCH(Scenario::Over, over);
-    QFETCH(QString, source);
-    QFETCH(bool, byLink);
-    if (::geteuid() != 0)
-        QSKIP("only root can be two users");
-    Scenario s(over);
-    Browser own(s);
-    Browser other(s);
-    for (Browser* browser : {&own, &other}) {
-        browser->client.source = source;
-        browser->client.trusted = s.client(s.acme)->trusted;
-    }
-    if (own.get(u"/sign-in"_s).error == CURLE_INTERFACE_FAILED)
-        QSKIP("this machine has no [::1]");
-    QVERIFY(::seteuid(4242) == 0);
-    other.get(u"/sign-in"_s); // from here on it has a connection, which is that user's
-    QVERIFY(::seteuid(0) == 0);
-    const auto address = QString::fromStdString(s.service->signInLink("acme", "ann@example.com", "/reports"));
-    const auto link = address.mid(own.url.size());
-    QVERIFY(!byLink || where(other.get(link)) == u"303 /sign-in?to=%2Freports&why=user"_s);
-    QCOMPARE(where(byLink ? own.get(link) : own.signIn()), u"303 /reports"_s);
-    QVERIFY(own.isSignedIn());
-    const bool isAnybodys = over == Scenario::Over::Tls;
-    const QString token = own.token();
-    const QString stolen = own.cookie;
-
-    other.cookie = stolen;
-    QCOMPARE(other.isSignedIn(), isAnybodys);
-    if (isAnybodys)
-        return;
-    QCOMPARE(other.post(u"/sign-out"_s, {{u"token"_s, token}}).status, 303);
-    // Nor does one that begins take the place of the other's.
-    other.cookie = stolen;
-    QCOMPARE(where(other.signIn()), u"303 /reports"_s);
-    QVERIFY(other.isSignedIn() && own.isSignedIn());
-    own.cookie = other.cookie;
-    QVERIFY(!own.isSignedIn());
-    // Who guesses is kept out, and nobody else.
-    for (int i = 0; i < 10; ++i)
-        QCOMPARE(other.signIn(QString::number(i)).status, 422);
-    QCOMPARE(other.signIn().status, 429);
-    QCOMPARE(where(own.signIn()), u"303 /reports"_s);
-}
-
-void PagesTest::saysWhenTheUserCannotBeTold()
-{
-    Scenario s;
-    Browser browser(s);
-    Browser before(s);
-    QCOMPARE(before.signIn().status, 303);
-    browser.get(u"/sign-in"_s); // from here on it has a connection
-    browser.cookie = before.cookie;
-    const auto address = QString::fromStdString(s.service->signInLink("acme", "ann@example.com", "/reports"));
-    const auto link = address.mid(browser.url.size());
-    {
-        const NoMoreFiles none;
-        QCOMPARE(where(browser.get(u"/reports"_s)), u"303 /sign-in?to=%2Freports&why=ended"_s);
-        const auto there = browser.get(link).headers.value(u"location"_s);
-        QCOMPARE(there, u"/sign-in?to=%2Freports&why=user"_s);
-        QVERIFY(browser.get(there).body.contains("cannot tell whose browser"));
-        const auto refused = browser.signIn();
-        QVERIFY(refused.status == 403 && refused.body.contains("cannot tell whose browser this is"));
-    }
-    // Nothing of it stays with the connection, and nothing was used up.
-    QVERIFY(browser.isSignedIn());
-    browser.cookie.clear();
-    QCOMPARE(where(browser.get(link)), u"303 /reports"_s);
-}
-
-void PagesTest::theProgramNeedsNoAdvice()
-{
-    QTemporaryDir folder;
-    localservice::Service service(
-        {.dataFile = folder.filePath(u"x.sqlite"_s).toStdString(), .ownerPassword = "made for this run"});
-    const auto database = service.database();
-    QVERIFY(database && (*database)->ensureSampleAccount("me@localhost") && service.start());
-    Browser browser(service.url("local"));
-    const auto link = QString::fromStdString(service.signInLink("local", "me@localhost", "/account"));
-    QCOMPARE(where(browser.get(link.mid(browser.url.size()))), u"303 /account"_s);
-    const auto account = browser.get(u"/account"_s);
-    QVERIFY(account.body.contains("In a browser") && account.body.contains("Current password"));
-    QVERIFY(!account.body.contains("Info.json") && !account.body.contains("asks for it"));
-
-    Browser other(*m_shared);
-    other.signIn();
-    QVERIFY(other.get(u"/account"_s).body.contains("Info.json"));
-}
-
-void PagesTest::protectsEveryAnswer_data()
-{
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QStringList>("headers");
-    QTest::addColumn<int>("status");
-    const QString page = u"Accept: text/html"_s;
-    const auto row = [](const char* name, const QByteArray& method, const QString& target, const QStringList& headers,
-                        int status) { QTest::newRow(name) << method << target << headers << status; };
-    row("page", "GET", u"/sign-in"_s, {page}, 200);
-    row("head of a page", "HEAD", u"/sign-in"_s, {page}, 200);
-    row("redirection", "GET", u"/daily"_s, {page}, 303);
-    row("asset that is not there", "GET", u"/assets/x.css"_s, {page}, 404);
-    row("XML", "GET", u"/account/who_am_i"_s, {u"Authorization: Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA=="_s}, 200);
-    row("XML for a stranger", "GET", u"/daily"_s, {}, 401);
-    row("form from elsewhere", "POST", u"/entries"_s, {page, u"Origin: http://evil.example"_s}, 403);
-    row("unknown account", "GET", u"/"_s, {page, u"Host: nobody.localhost"_s}, 404);
-    row("foreign name", "GET", u"/"_s, {page, u"Host: evil.example"_s}, 421);
-    row("other method", "DELETE", u"/daily"_s, {page}, 405);
-    row("method that nobody has", "TRACE", u"/daily"_s, {page}, 405);
-    row("no length", "POST", u"/entries"_s, {page, u"Content-Length:"_s}, 411);
-    row("too long", "POST", u"/entries"_s, {page, u"Content-Length: 99999999"_s}, 413);
-    row("compressed", "POST", u"/entries"_s, {page, u"Content-Encoding: gzip"_s}, 415);
-}
-
-void PagesTest::protectsEveryAnswer()
-{
-    QFETCH(QByteArray, method);
-    QFETCH(QString, target);
-    QFETCH(QStringList, headers);
-    QFETCH(int, status);
-    HttpClient client(QString::fromStdString(m_shared->service->url("acme")), {}, {});
-    const auto answer = client.send(method, target, {}, headers);
-    QCOMPARE(answer.error, CURLE_OK);
-    QCOMPARE(answer.status, status);
-    const QMap<QString, QString> wanted{
-        {u"content-security-policy"_s, u"default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
-                                       "frame-ancestors 'none'; base-uri 'none'"_s},
-        {u"x-content-type-options"_s, u"nosniff"_s},
-        {u"x-frame-options"_s, u"DENY"_s},
-        {u"referrer-policy"_s, u"same-origin"_s},
-        {u"cross-origin-opener-policy"_s, u"same-origin"_s},
-        {u"cross-origin-resource-policy"_s, u"same-origin"_s},
-        {u"cache-control"_s, u"no-store"_s},
-    };
-    for (const auto& [name, value] : wanted.asKeyValueRange())
-        QCOMPARE(answer.headers.value(name), value);
-    QCOMPARE(answer.headers.contains(u"allow"_s), status == 405);
-    QVERIFY(!answer.headers.contains(u"strict-transport-security"_s));
-}
-
-void PagesTest::protectsOverTls()
-{
-    Scenario s(Scenario::Over::Tls);
-    Browser browser(s);
-    browser.client.trusted = s.client(s.acme)->trusted;
-    const QString host = browser.url.section(u"://"_s, 1);
-    const Fields fields{{u"email"_s, u"ann@example.com"_s}, {u"password"_s, u"secret"_s}};
-    QCOMPARE(browser.post(u"/sign-in"_s, fields, {u"Origin: http://"_s + host}).status, 403);
-    const auto entered = browser.signIn();
-    QVERIFY(entered.headers.value(u"set-cookie"_s).startsWith(u"__Host-quillon-session-"_s));
-    QVERIFY(entered.headers.value(u"set-cookie"_s).endsWith(u"; Path=/; HttpOnly; SameSite=Lax; Secure"_s));
-    QVERIFY(browser.isSignedIn());
-    const auto elsewhere = browser.get(u"/sign-in"_s, {u"Host: acme.example.com:99"_s});
-    QCOMPARE(elsewhere.status, 200);
-    QCOMPARE(elsewhere.headers.value(u"strict-transport-security"_s), u"max-age=15552000"_s);
-    QVERIFY(!entered.headers.contains(u"strict-transport-security"_s));
-    QCOMPARE(s.service->signInLink("acme", "ann@example.com", "/x"), s.service->url("acme") + "/x");
-}
 
 QTEST_GUILESS_MAIN(PagesTest)
 #include "PagesTest.moc"
