@@ -2,6 +2,7 @@
 
 #include "model/Company.h"
 #include "model/DayEntry.h"
+#include "service/RequestThrottle.h"
 #include "settings/Keys.h"
 #include "settings/QuillonPreferences.h"
 
@@ -10,6 +11,7 @@
 
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
+using service::RequestThrottle;
 using support::Reply;
 using support::ServiceRun;
 using Sleeps = std::vector<std::chrono::milliseconds>;
@@ -24,10 +26,11 @@ model::DayEntry& newYearsEntry(ServiceRun& run)
     return entry;
 }
 
-void start(ServiceRun& run, int requests)
+/// `throttled`: the throttle or the facade.
+void start(auto& throttled, int requests)
 {
     for (int n = 0; n < requests; ++n)
-        run.api.newRequestStarted();
+        throttled.newRequestStarted();
 }
 
 } // namespace
@@ -37,330 +40,314 @@ class QuillonApiTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void requestsAndTheirOutcomes_data();
-    void requestsAndTheirOutcomes();
-    void changingRequestsAreSentOnce_data();
-    void changingRequestsAreSentOnce();
-    void requestsRunInOrder();
-    void newCredentialsAreTriedForTheReceiver();
-    void idleTimeIsTakenOff();
-
-    void thirtySixRequestsInFifteenSeconds();
-    void throttleWindow();
-    void throttleWithAClockSetBack();
-
-    void passwordIsLookedUpForTheFirstRequest();
-    void mergesGoToTheHostWithoutDelegate();
-    void company();
-    void quitsAtOnce_data();
-    void quitsAtOnce();
-    void quitsInTheMiddleOfAnImport();
-};
-
-void QuillonApiTest::requestsAndTheirOutcomes_data()
-{
-    QTest::addColumn<Request>("request");
-    QTest::addColumn<QStringList>("sent");
-    QTest::addColumn<QStringList>("told");
-    QTest::addColumn<QStringList>("toldOfFailure");
-    const auto row = [](const char* name, const Request& request, const QStringList& sent, const QString& outcome,
-                        bool tellsFailure) {
-        const QString succeeded = u"authenticationSucceeded"_s;
-        QStringList told(succeeded);
-        if (!outcome.isEmpty())
-            told << outcome + "DidSucceed"_L1;
-        QStringList failure(succeeded);
-        if (tellsFailure)
-            failure << outcome + "DidFailWithError QuillonForMac 500 Not now."_L1;
-        if (!outcome.isEmpty())
-            failure << outcome + "DidSucceed"_L1;
-        QTest::newRow(name) << request << sent << told << failure;
-    };
-    const auto day = [](QDate date, bool refresh) {
-        return [=](ServiceRun& run) { run.api.requestDailyTimesheetForDate(date, refresh); };
-    };
-    row("slim day", day(QDate(2013, 1, 1), false), {u"GET /daily/1/2013?slim=1"_s}, u"requestDailyTimesheet"_s, true);
-    row("last day of a leap year", day(QDate(2012, 12, 31), false), {u"GET /daily/366/2012?slim=1"_s},
-        u"requestDailyTimesheet"_s, true);
-    row("full day", day(QDate(2013, 3, 1), true), {u"GET /daily/60/2013"_s}, u"requestDailyTimesheet"_s, true);
-    row(
-        "person", [](ServiceRun& run) { run.api.requestUser(u"7"_s); }, {u"GET /people/7"_s}, u"requestUser"_s, false);
-    row(
-        "new timer", [](ServiceRun& run) { run.api.startNewTimer(newYearsEntry(run)); }, {u"POST /daily/add"_s},
-        u"startNewTimer"_s, true);
-    row(
-        "update", [](ServiceRun& run) { run.api.updateTimer(newYearsEntry(run)); }, {u"POST /daily/update/12"_s},
-        u"updateTimer"_s, true);
-    row(
-        "delete", [](ServiceRun& run) { run.api.deleteTimer(newYearsEntry(run)); }, {u"GET /daily/delete/12"_s},
-        u"deleteTimer"_s, true);
-    row(
-        "idle time", [](ServiceRun& run) { run.api.correctIdleTimer(newYearsEntry(run), 60, {}); },
-        {u"POST /hc/day_entry/12"_s}, u"correctIdleTimer"_s, true);
-    row(
-        "credentials", [](ServiceRun& run) { run.api.authenticateNewCredentialsAndNotify(&run.outcomes); },
-        {u"GET /account/who_am_i"_s}, {}, false);
-}
-
-void QuillonApiTest::requestsAndTheirOutcomes()
-{
-    QFETCH(Request, request);
-    QFETCH(QStringList, sent);
-    QFETCH(QStringList, told);
-    QFETCH(QStringList, toldOfFailure);
-    ServiceRun run;
-    for (const QString& key : sent) {
-        run.peer.answer(key.toStdString(), {Reply{200, "<nothing/>"},
-                                            Reply{500, "<error><kind>k</kind><message>Not now.</message></error>"}});
-    }
-    request(run);
-    QVERIFY(run.finish());
-    QCOMPARE(run.peer.asked(), sent);
-    QCOMPARE(run.outcomes.calls(), told);
-
-    run.outcomes.forgetCalls();
-    request(run);
-    QVERIFY(run.finish());
-    QCOMPARE(run.outcomes.calls(), toldOfFailure);
-}
-
-void QuillonApiTest::changingRequestsAreSentOnce_data()
-{
-    QTest::addColumn<Reply>("reply");
-    QTest::addColumn<QString>("failure");
-    // The library would repeat them of itself.
-    QTest::newRow("dead connection") << Reply::closed() << u"QuillonHttpErrorDomain 52"_s;
-    QTest::newRow("repeat it there") << Reply::redirect("/daily", 307) << u"QuillonHttpErrorDomain 47"_s;
-    QTest::newRow("get it there") << Reply::redirect("/daily", 302) << u"QuillonHttpErrorDomain 47"_s;
-}
-
-void QuillonApiTest::changingRequestsAreSentOnce()
-{
-    QFETCH(Reply, reply);
-    QFETCH(QString, failure);
-    ServiceRun run;
-    run.peer.answer("GET /people/7", {Reply{200, "<leaves-a-connection-open/>"}});
-    // Whatever repeats one finds the second reply.
-    const std::vector<Reply> replies{reply, Reply{200, "<repeated/>"}};
-    for (const char* key : {"POST /daily/add", "POST /daily/update/12", "GET /daily/timer/12", "GET /daily/delete/12",
-                            "POST /hc/day_entry/12"})
-        run.peer.answer(key, replies);
-    run.peer.answer("GET /daily/1/2013?slim=1", {Reply{200, "<daily/>"}});
-
-    model::DayEntry& entry = newYearsEntry(run);
-    run.api.requestUser(u"7"_s);
-    run.api.startNewTimer(entry);
-    run.api.updateTimer(entry);
-    run.api.toggleTimer(entry);
-    run.api.deleteTimer(entry);
-    run.api.correctIdleTimer(entry, 60, {});
-    QVERIFY(run.finish());
-    QCOMPARE(run.peer.asked(), QStringList({u"GET /people/7"_s, u"POST /daily/add"_s, u"POST /daily/update/12"_s,
-                                            u"GET /daily/timer/12"_s, u"GET /daily/1/2013?slim=1"_s,
-                                            u"GET /daily/delete/12"_s, u"POST /hc/day_entry/12"_s}));
-    QCOMPARE(run.outcomes.calls().filter(failure).size(), 5);
-}
-
-void QuillonApiTest::requestsRunInOrder()
-{
-    ServiceRun run;
-    QStringList expected;
-    QStringList calls;
-    for (int day = 1; day <= 12; ++day) {
-        const QString key = u"GET /daily/%1/2013?slim=1"_s.arg(day);
-        run.peer.answer(key.toStdString(), {Reply{200, "<daily/>"}});
-        run.api.requestDailyTimesheetForDate(QDate(2013, 1, day));
-        expected << key;
-        calls << u"authenticationSucceeded"_s << u"requestDailyTimesheetDidSucceed"_s;
-    }
-    QCOMPARE(run.api.operationCount(), 12);
-    QVERIFY(run.finish());
-    QCOMPARE(run.peer.asked(), expected);
-    QCOMPARE(run.outcomes.calls(), calls);
-    QCOMPARE(run.outcomes.everyCall().count(u"allRequestsProcessed"_s), 1);
-}
-
-void QuillonApiTest::newCredentialsAreTriedForTheReceiver()
-{
-    ServiceRun run;
-    support::RecordingReceiver window;
-    run.peer.answer("GET /account/who_am_i", {Reply{401, "Authentication failed for API request."},
-                                              Reply{200, "<hash/>", {{"X-Company-Cache-Version", "7"}}}});
-    run.api.authenticateNewCredentialsAndNotify(&window);
-    run.api.authenticateNewCredentialsAndNotify(&window);
-    QVERIFY(run.finish());
-    QCOMPARE(window.calls(), QStringList({u"authenticationFailed"_s, u"gotQuillonCompanyCacheVersion 7"_s,
-                                          u"authenticationSucceeded"_s}));
-    QCOMPARE(run.outcomes.calls(), QStringList());
-    QVERIFY(run.outcomes.everyCall().contains(u"mergeRequired"_s)); // the account
-}
-
-void QuillonApiTest::idleTimeIsTakenOff()
-{
-    ServiceRun run;
-    run.peer.answer("POST /hc/day_entry/12", {Reply{200, "no XML"}});
-    model::DayEntry& entry = newYearsEntry(run);
-    entry.setHours(2);
-    entry.setTimerStarted(QDateTime(QDate(2013, 1, 1), QTime(8, 0), Qt::UTC));
-    run.api.correctIdleTimer(entry, 2700, QDateTime(QDate(2013, 1, 1), QTime(9, 0), Qt::UTC));
-    QCOMPARE(entry.hours(), 1.25); // at once, not when the service answers
-    QVERIFY(!entry.isRunning());
-    QVERIFY(run.finish());
-    const QByteArray body = QByteArray::fromStdString(run.bodyOfRequest(0));
-    QVERIFY2(body.contains("<hours>1.25</hours>"), body.constData());
-    QVERIFY(body.contains("<timer_state>stopped</timer_state>"));
-}
-
-void QuillonApiTest::thirtySixRequestsInFifteenSeconds()
-{
-    ServiceRun run;
-    run.peer.answer("GET /people/7", std::vector<Reply>(38, Reply{200, "<user/>"}));
-    for (int n = 0; n < 36; ++n)
-        run.api.requestUser(u"7"_s);
-    QVERIFY(run.finish());
-    QCOMPARE(run.time.sleeps(), Sleeps());
-
-    run.time.advance(5s);
-    run.api.requestUser(u"7"_s); // until the first is 15 s old, and one more
-    run.api.requestUser(u"7"_s);
-    QVERIFY(run.finish());
-    QCOMPARE(run.time.sleeps(), Sleeps{11s});
-    QCOMPARE(run.peer.asked().size(), 38);
-}
-
-void QuillonApiTest::throttleWindow()
-{
-    ServiceRun run;
-    start(run, 1);
-    run.time.advance(2s);
-    start(run, 34);
-    QCOMPARE(run.api.currentThrottleWait(), std::nullopt);
-    start(run, 1);
-    QCOMPARE(run.api.currentThrottleWait(), std::optional(14s));
-    run.time.advance(13s); // the first is just 15 s old, which still counts
-    QCOMPARE(run.api.currentThrottleWait(), std::optional(1s));
-    run.time.advance(1ms);
-    QCOMPARE(run.api.currentThrottleWait(), std::nullopt);
-    start(run, 1);
-    QCOMPARE(run.api.currentThrottleWait(), std::optional(2999ms));
-}
-
-void QuillonApiTest::throttleWithAClockSetBack()
-{
-    ServiceRun run;
-    const auto began = run.time.now();
-    start(run, 18);
-    run.time.setNow(began - 10s);
-    start(run, 18);
-    run.time.setNow(began + 6s);
-    // The second half is old by now, but stands behind a younger one.
-    QCOMPARE(run.api.currentThrottleWait(), std::optional(10s));
-    // Nobody waits for hours because the clock was wrong before.
-    run.time.setNow(began - 3h);
-    QCOMPARE(run.api.currentThrottleWait(), std::nullopt);
-}
-
-void QuillonApiTest::passwordIsLookedUpForTheFirstRequest()
-{
-    ServiceRun run;
-    run.peer.answer("GET /people/7", {Reply{200, "<user/>"}, Reply{200, "<user/>"}});
-    run.api.requestUser(u"7"_s);
-    run.api.requestUser(u"7"_s);
-    QCOMPARE(run.environment.secrets.asked, QStringList()); // the start of the program does not wait for it
-    QVERIFY(run.finish());
-    QCOMPARE(run.environment.secrets.asked.size(), 1);
-    QCOMPARE(run.headerOfRequest(0, "Authorization"), "Basic YW5uQGV4YW1wbGUuY29tOnNlc2FtZQ==");
-    QCOMPARE(run.headerOfRequest(1, "Authorization"), run.headerOfRequest(0, "Authorization"));
-}
-
-void QuillonApiTest::mergesGoToTheHostWithoutDelegate()
-{
-    // A host that is told of merges, as the program's controller is.
-    struct Controller final : public model::Host, public service::OutcomeReceiver
+    void requestsAndTheirOutcomes_data()
     {
-        explicit Controller(ServiceRun& run) : m_run(run) { model::Host::set(this); }
-        ~Controller() override { model::Host::set(&m_run); }
-        store::Context* mainContext() override { return m_run.mainContext(); }
-        model::User* currentUser() override { return nullptr; }
-        model::User* currentUserInContext(store::Context&) override { return nullptr; }
-        std::shared_ptr<store::Coordinator> coordinator() override { return m_run.coordinator(); }
-        void mergeRequired(std::shared_ptr<const store::ChangeSet>) override { ++merges; }
-        int merges = 0;
-        ServiceRun& m_run;
-    };
-    ServiceRun run;
-    const Controller controller(run);
-    run.api.setDelegate(nullptr);
-    run.peer.answer("GET /people/7", {Reply{200, "<user><id>7</id></user>"}});
-    run.api.requestUser(u"7"_s);
-    QVERIFY(run.finish());
-    QCOMPARE(controller.merges, 2); // the account, then the person
-    QCOMPARE(run.outcomes.everyCall(), QStringList());
-}
+        QTest::addColumn<Request>("request");
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("told");
+        QTest::addColumn<QStringList>("toldOfFailure");
+        const auto row = [](const char* name, const Request& request, const QStringList& sent, const QString& outcome,
+                            bool tellsFailure) {
+            const QString succeeded = u"authenticationSucceeded"_s;
+            QStringList told(succeeded);
+            if (!outcome.isEmpty())
+                told << outcome + "DidSucceed"_L1;
+            QStringList failure(succeeded);
+            if (tellsFailure)
+                failure << outcome + "DidFailWithError QuillonForMac 500 Not now."_L1;
+            if (!outcome.isEmpty())
+                failure << outcome + "DidSucceed"_L1;
+            QTest::newRow(name) << request << sent << told << failure;
+        };
+        const auto day = [](QDate date, bool refresh) {
+            return [=](ServiceRun& run) { run.api.requestDailyTimesheetForDate(date, refresh); };
+        };
+        row("slim day", day(QDate(2013, 1, 1), false), {u"GET /daily/1/2013?slim=1"_s}, u"requestDailyTimesheet"_s,
+            true);
+        row("last day of a leap year", day(QDate(2012, 12, 31), false), {u"GET /daily/366/2012?slim=1"_s},
+            u"requestDailyTimesheet"_s, true);
+        row("full day", day(QDate(2013, 3, 1), true), {u"GET /daily/60/2013"_s}, u"requestDailyTimesheet"_s, true);
+        row(
+            "person", [](ServiceRun& run) { run.api.requestUser(u"7"_s); }, {u"GET /people/7"_s}, u"requestUser"_s,
+            false);
+        row(
+            "new timer", [](ServiceRun& run) { run.api.startNewTimer(newYearsEntry(run)); }, {u"POST /daily/add"_s},
+            u"startNewTimer"_s, true);
+        row(
+            "update", [](ServiceRun& run) { run.api.updateTimer(newYearsEntry(run)); }, {u"POST /daily/update/12"_s},
+            u"updateTimer"_s, true);
+        row(
+            "delete", [](ServiceRun& run) { run.api.deleteTimer(newYearsEntry(run)); }, {u"GET /daily/delete/12"_s},
+            u"deleteTimer"_s, true);
+        row(
+            "idle time", [](ServiceRun& run) { run.api.correctIdleTimer(newYearsEntry(run), 60, {}); },
+            {u"POST /hc/day_entry/12"_s}, u"correctIdleTimer"_s, true);
+        row(
+            "credentials", [](ServiceRun& run) { run.api.authenticateNewCredentialsAndNotify(&run.outcomes); },
+            {u"GET /account/who_am_i"_s}, {}, false);
+    }
+    void requestsAndTheirOutcomes()
+    {
+        QFETCH(Request, request);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, told);
+        QFETCH(QStringList, toldOfFailure);
+        ServiceRun run;
+        for (const QString& key : sent) {
+            run.peer.answer(
+                key.toStdString(),
+                {Reply{200, "<nothing/>"}, Reply{500, "<error><kind>k</kind><message>Not now.</message></error>"}});
+        }
+        request(run);
+        QVERIFY(run.finish());
+        QCOMPARE(run.peer.asked(), sent);
+        QCOMPARE(run.outcomes.calls(), told);
 
-void QuillonApiTest::company()
-{
-    ServiceRun run;
-    model::Company* company = run.api.company();
-    QVERIFY(company);
-    QCOMPARE(company->subdomain(), u"acme"_s);
-    QCOMPARE(run.api.company(), company);
-    run.context.remove(*company);
-    QVERIFY(run.context.save());
-    QVERIFY(run.api.company());
-    QCOMPARE(run.context.fetch({"Company"}).size(), 1U);
-}
+        run.outcomes.forgetCalls();
+        request(run);
+        QVERIFY(run.finish());
+        QCOMPARE(run.outcomes.calls(), toldOfFailure);
+    }
 
-void QuillonApiTest::quitsAtOnce_data()
-{
-    QTest::addColumn<Reply>("reply");
-    QTest::addColumn<int>("before");
-    QTest::newRow("reply under way") << Reply::hanging() << 0;
-    QTest::newRow("waiting for its turn") << Reply{200, "<user/>"} << 36;
-    QTest::newRow("waiting for the service") << Reply{503} << 0;
-}
+    void changingRequestsAreSentOnce_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<QString>("failure");
+        // The library would repeat them of itself.
+        QTest::newRow("dead connection") << Reply::closed() << u"QuillonHttpErrorDomain 52"_s;
+        QTest::newRow("repeat it there") << Reply::redirect("/daily", 307) << u"QuillonHttpErrorDomain 47"_s;
+        QTest::newRow("get it there") << Reply::redirect("/daily", 302) << u"QuillonHttpErrorDomain 47"_s;
+    }
+    void changingRequestsAreSentOnce()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(QString, failure);
+        ServiceRun run;
+        run.peer.answer("GET /people/7", {Reply{200, "<leaves-a-connection-open/>"}});
+        // Whatever repeats one finds the second reply.
+        const std::vector<Reply> replies{reply, Reply{200, "<repeated/>"}};
+        for (const char* key : {"POST /daily/add", "POST /daily/update/12", "GET /daily/timer/12",
+                                "GET /daily/delete/12", "POST /hc/day_entry/12"})
+            run.peer.answer(key, replies);
+        run.peer.answer("GET /daily/1/2013?slim=1", {Reply{200, "<daily/>"}});
 
-void QuillonApiTest::quitsAtOnce()
-{
-    QFETCH(Reply, reply);
-    QFETCH(int, before);
-    auto run = std::make_unique<ServiceRun>();
-    run->time.blockSleeps();
-    run->peer.answer("GET /people/7", {reply, reply});
-    start(*run, before);
-    run->api.requestUser(u"7"_s);
-    run->api.requestUser(u"7"_s);
-    if (reply.fault == support::Fault::Hold)
-        QTRY_COMPARE(run->peer.asked().size(), 1);
-    else
-        QTRY_COMPARE(run->time.sleeping(), 1);
+        model::DayEntry& entry = newYearsEntry(run);
+        run.api.requestUser(u"7"_s);
+        run.api.startNewTimer(entry);
+        run.api.updateTimer(entry);
+        run.api.toggleTimer(entry);
+        run.api.deleteTimer(entry);
+        run.api.correctIdleTimer(entry, 60, {});
+        QVERIFY(run.finish());
+        QCOMPARE(run.peer.asked(), QStringList({u"GET /people/7"_s, u"POST /daily/add"_s, u"POST /daily/update/12"_s,
+                                                u"GET /daily/timer/12"_s, u"GET /daily/1/2013?slim=1"_s,
+                                                u"GET /daily/delete/12"_s, u"POST /hc/day_entry/12"_s}));
+        QCOMPARE(run.outcomes.calls().filter(failure).size(), 5);
+    }
 
-    QElapsedTimer time;
-    time.start();
-    run->api.stop();
-    QVERIFY2(time.elapsed() < 1000, qPrintable(QString::number(time.elapsed())));
-    run->api.requestUser(u"7"_s);
-    QCOMPARE(run->api.operationCount(), 0);
-    QCoreApplication::processEvents();
-    QCOMPARE(run->outcomes.everyCall(), QStringList());
-    QCOMPARE(run->peer.asked().size(), before ? 0 : 1);
-    run.reset();
-}
+    void requestsRunInOrder()
+    {
+        ServiceRun run;
+        QStringList expected;
+        QStringList calls;
+        for (int day = 1; day <= 12; ++day) {
+            const QString key = u"GET /daily/%1/2013?slim=1"_s.arg(day);
+            run.peer.answer(key.toStdString(), {Reply{200, "<daily/>"}});
+            run.api.requestDailyTimesheetForDate(QDate(2013, 1, day));
+            expected << key;
+            calls << u"authenticationSucceeded"_s << u"requestDailyTimesheetDidSucceed"_s;
+        }
+        QCOMPARE(run.api.operationCount(), 12);
+        QVERIFY(run.finish());
+        QCOMPARE(run.peer.asked(), expected);
+        QCOMPARE(run.outcomes.calls(), calls);
+        QCOMPARE(run.outcomes.everyCall().count(u"allRequestsProcessed"_s), 1);
+    }
 
-void QuillonApiTest::quitsInTheMiddleOfAnImport()
-{
-    ServiceRun run;
-    std::string sheet = "<daily><for_day>Tue, 1 Jan 2013</for_day><day_entries>";
-    for (int id = 1; id <= 20'000; ++id)
-        sheet += "<day_entry><id>" + std::to_string(id) + "</id><spent_at>2013-01-01</spent_at></day_entry>";
-    run.peer.answer("GET /daily/1/2013?slim=1", {Reply{200, sheet + "</day_entries></daily>"}});
-    run.api.requestDailyTimesheetForDate(QDate(2013, 1, 1));
-    QTRY_VERIFY(run.outcomes.everyCall().contains(u"authenticationSucceeded"_s)); // the import comes next
-    run.api.stop();
-    QVERIFY(run.context.fetch({"DayEntry"}).empty());
-    QCoreApplication::processEvents();
-    QVERIFY(!run.outcomes.everyCall().contains(u"requestDailyTimesheetDidSucceed"_s));
-}
+    void newCredentialsAreTriedForTheReceiver()
+    {
+        ServiceRun run;
+        support::RecordingReceiver window;
+        run.peer.answer("GET /account/who_am_i", {Reply{401, "Authentication failed for API request."},
+                                                  Reply{200, "<hash/>", {{"X-Company-Cache-Version", "7"}}}});
+        run.api.authenticateNewCredentialsAndNotify(&window);
+        run.api.authenticateNewCredentialsAndNotify(&window);
+        QVERIFY(run.finish());
+        QCOMPARE(window.calls(), QStringList({u"authenticationFailed"_s, u"gotQuillonCompanyCacheVersion 7"_s,
+                                              u"authenticationSucceeded"_s}));
+        QCOMPARE(run.outcomes.calls(), QStringList());
+        QVERIFY(run.outcomes.everyCall().contains(u"mergeRequired"_s)); // the account
+    }
+
+    void idleTimeIsTakenOff()
+    {
+        ServiceRun run;
+        run.peer.answer("POST /hc/day_entry/12", {Reply{200, "no XML"}});
+        model::DayEntry& entry = newYearsEntry(run);
+        entry.setHours(2);
+        entry.setTimerStarted(QDateTime(QDate(2013, 1, 1), QTime(8, 0), Qt::UTC));
+        run.api.correctIdleTimer(entry, 2700, QDateTime(QDate(2013, 1, 1), QTime(9, 0), Qt::UTC));
+        QCOMPARE(entry.hours(), 1.25); // at once, not when the service answers
+        QVERIFY(!entry.isRunning());
+        QVERIFY(run.finish());
+        const QByteArray body = QByteArray::fromStdString(run.bodyOfRequest(0));
+        QVERIFY2(body.contains("<hours>1.25</hours>"), body.constData());
+        QVERIFY(body.contains("<timer_state>stopped</timer_state>"));
+    }
+
+    void thirtySixRequestsInFifteenSeconds()
+    {
+        ServiceRun run;
+        run.peer.answer("GET /people/7", std::vector<Reply>(38, Reply{200, "<user/>"}));
+        for (int n = 0; n < 36; ++n)
+            run.api.requestUser(u"7"_s);
+        QVERIFY(run.finish());
+        QCOMPARE(run.time.sleeps(), Sleeps());
+
+        run.time.advance(5s);
+        QCOMPARE(run.api.currentThrottleWait(), std::optional(11s));
+        run.api.requestUser(u"7"_s); // until the first is 15 s old, and one more
+        run.api.requestUser(u"7"_s);
+        QVERIFY(run.finish());
+        QCOMPARE(run.time.sleeps(), Sleeps{11s});
+        QCOMPARE(run.peer.asked().size(), 38);
+    }
+
+    void throttleWindow()
+    {
+        support::ManualTimeSource time;
+        RequestThrottle throttle(time);
+        start(throttle, 1);
+        time.advance(2s);
+        start(throttle, 34);
+        QCOMPARE(throttle.currentThrottleWait(), std::nullopt);
+        start(throttle, 1);
+        QCOMPARE(throttle.currentThrottleWait(), std::optional(14s));
+        time.advance(13s); // the first is just 15 s old, which still counts
+        QCOMPARE(throttle.currentThrottleWait(), std::optional(1s));
+        time.advance(1ms);
+        QCOMPARE(throttle.currentThrottleWait(), std::nullopt);
+        start(throttle, 1);
+        QCOMPARE(throttle.currentThrottleWait(), std::optional(2999ms));
+    }
+
+    void throttleWithAClockSetBack()
+    {
+        support::ManualTimeSource time;
+        RequestThrottle throttle(time);
+        const auto began = time.now();
+        start(throttle, 18);
+        time.setNow(began - 10s);
+        start(throttle, 18);
+        time.setNow(began + 6s);
+        // The second half is old by now, but stands behind a younger one.
+        QCOMPARE(throttle.currentThrottleWait(), std::optional(10s));
+        // Nobody waits for hours because the clock was wrong before.
+        time.setNow(began - 3h);
+        QCOMPARE(throttle.currentThrottleWait(), std::nullopt);
+    }
+
+    void passwordIsLookedUpForTheFirstRequest()
+    {
+        ServiceRun run;
+        run.peer.answer("GET /people/7", {Reply{200, "<user/>"}, Reply{200, "<user/>"}});
+        run.api.requestUser(u"7"_s);
+        run.api.requestUser(u"7"_s);
+        QCOMPARE(run.environment.secrets.asked, QStringList()); // the start of the program does not wait for it
+        QVERIFY(run.finish());
+        QCOMPARE(run.environment.secrets.asked.size(), 1);
+        QCOMPARE(run.headerOfRequest(0, "Authorization"), "Basic YW5uQGV4YW1wbGUuY29tOnNlc2FtZQ==");
+        QCOMPARE(run.headerOfRequest(1, "Authorization"), run.headerOfRequest(0, "Authorization"));
+    }
+
+    void mergesGoToTheHostWithoutDelegate()
+    {
+        // A host that merges, as the program's controller does.
+        struct Controller final : public model::Host, public service::OutcomeReceiver
+        {
+            explicit Controller(ServiceRun& run) : m_run(run) { model::Host::set(this); }
+            ~Controller() override { model::Host::set(&m_run); }
+            store::Context* mainContext() override { return m_run.mainContext(); }
+            model::User* currentUser() override { return nullptr; }
+            model::User* currentUserInContext(store::Context&) override { return nullptr; }
+            std::shared_ptr<store::Coordinator> coordinator() override { return m_run.coordinator(); }
+            void mergeRequired(std::shared_ptr<const store::ChangeSet>) override { ++merges; }
+            int merges = 0;
+            ServiceRun& m_run;
+        };
+        ServiceRun run;
+        const Controller controller(run);
+        run.api.setDelegate(nullptr);
+        run.peer.answer("GET /people/7", {Reply{200, "<user><id>7</id></user>"}});
+        run.api.requestUser(u"7"_s);
+        QVERIFY(run.finish());
+        QCOMPARE(controller.merges, 2); // the account, then the person
+        QCOMPARE(run.outcomes.everyCall(), QStringList());
+    }
+
+    void company()
+    {
+        ServiceRun run;
+        model::Company* company = run.api.company();
+        QVERIFY(company);
+        QCOMPARE(company->subdomain(), u"acme"_s);
+        QCOMPARE(run.api.company(), company);
+        run.context.remove(*company);
+        QVERIFY(run.context.save());
+        QVERIFY(run.api.company());
+        QCOMPARE(run.context.fetch({"Company"}).size(), 1U);
+    }
+
+    void quitsAtOnce_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<int>("before");
+        QTest::newRow("reply under way") << Reply::hanging() << 0;
+        QTest::newRow("waiting for its turn") << Reply{200, "<user/>"} << 36;
+        QTest::newRow("waiting for the service") << Reply{503} << 0;
+    }
+    void quitsAtOnce()
+    {
+        QFETCH(Reply, reply);
+        QFETCH(int, before);
+        auto run = std::make_unique<ServiceRun>();
+        run->time.blockSleeps();
+        run->peer.answer("GET /people/7", {reply, reply});
+        start(run->api, before);
+        run->api.requestUser(u"7"_s);
+        run->api.requestUser(u"7"_s);
+        if (reply.fault == support::Fault::Hold)
+            QTRY_COMPARE(run->peer.asked().size(), 1);
+        else
+            QTRY_COMPARE(run->time.sleeping(), 1);
+
+        QElapsedTimer time;
+        time.start();
+        run->api.stop();
+        QVERIFY2(time.elapsed() < 1000, qPrintable(QString::number(time.elapsed())));
+        run->api.requestUser(u"7"_s);
+        QCOMPARE(run->api.operationCount(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(run->outcomes.everyCall(), QStringList());
+        QCOMPARE(run->peer.asked().size(), before ? 0 : 1);
+        run.reset();
+    }
+
+    void quitsInTheMiddleOfAnImport()
+    {
+        ServiceRun run;
+        std::string sheet = "<daily><for_day>Tue, 1 Jan 2013</for_day><day_entries>";
+        for (int id = 1; id <= 20'000; ++id)
+            sheet += "<day_entry><id>" + std::to_string(id) + "</id><spent_at>2013-01-01</spent_at></day_entry>";
+        run.peer.answer("GET /daily/1/2013?slim=1", {Reply{200, sheet + "</day_entries></daily>"}});
+        run.api.requestDailyTimesheetForDate(QDate(2013, 1, 1));
+        QTRY_VERIFY(run.outcomes.everyCall().contains(u"authenticationSucceeded"_s)); // the import comes next
+        run.api.stop();
+        QVERIFY(run.context.fetch({"DayEntry"}).empty());
+        QCoreApplication::processEvents();
+        QVERIFY(!run.outcomes.everyCall().contains(u"requestDailyTimesheetDidSucceed"_s));
+    }
+};
 
 QTEST_GUILESS_MAIN(QuillonApiTest)
 #include "QuillonApiTest.moc"
