@@ -1,3 +1,4 @@
+#include "../support/InRow.h"
 #include "../support/Limit.h"
 #include "Scenario.h"
 
@@ -210,39 +211,33 @@ private Q_SLOTS:
         QVERIFY(!browser.isSignedIn());
     }
 
-    void refusesOtherSites_data()
-    {
-        QTest::addColumn<QStringList>("headers");
-        QTest::addColumn<bool>("ours");
-        const auto row = [](const char* name, const QStringList& headers, bool ours) {
-            QTest::newRow(name) << headers << ours;
-        };
-        row("its own origin", {u"Origin: http://HOST"_s}, true);
-        row("behind a proxy with TLS", {u"Origin: https://HOST"_s}, true);
-        row("no origin, but told by the browser", {u"Sec-Fetch-Site: same-origin"_s}, true);
-        row("nothing told", {u"X-Nothing: 1"_s}, false);
-        row("another site", {u"Origin: http://evil.example"_s}, false);
-        row("another account", {u"Origin: http://other.localhost:99"_s}, false);
-        row("a longer name", {u"Origin: http://HOST.evil.example"_s}, false);
-        row("no scheme", {u"Origin: HOST"_s}, false);
-        row("a sandbox", {u"Origin: null"_s, u"Sec-Fetch-Site: same-origin"_s}, false);
-        row("a neighbour", {u"Sec-Fetch-Site: same-site"_s}, false);
-        row("a foreign name that leads here", {u"Origin: http://evil.example"_s, u"Host: evil.example"_s}, false);
-    }
-
     void refusesOtherSites()
     {
-        QFETCH(QStringList, headers);
-        QFETCH(bool, ours);
-        Browser browser(*m_shared);
-        headers.replaceInStrings(u"HOST"_s, browser.url.section(u"://"_s, 1));
-        const Fields credentials{{u"email"_s, u"ann@example.com"_s}, {u"password"_s, u"secret"_s}};
-        QCOMPARE(browser.post(u"/sign-in"_s, credentials, headers).headers.contains(u"set-cookie"_s), ours);
+        const std::tuple<const char*, QStringList, bool> rows[] = {
+            {"its own origin", {u"Origin: http://HOST"_s}, true},
+            {"behind a proxy with TLS", {u"Origin: https://HOST"_s}, true},
+            {"no origin, but told by the browser", {u"Sec-Fetch-Site: same-origin"_s}, true},
+            {"nothing told", {u"X-Nothing: 1"_s}, false},
+            {"another site", {u"Origin: http://evil.example"_s}, false},
+            {"another account", {u"Origin: http://other.localhost:99"_s}, false},
+            {"a longer name", {u"Origin: http://HOST.evil.example"_s}, false},
+            {"no scheme", {u"Origin: HOST"_s}, false},
+            {"a sandbox", {u"Origin: null"_s, u"Sec-Fetch-Site: same-origin"_s}, false},
+            {"a neighbour", {u"Sec-Fetch-Site: same-site"_s}, false},
+            {"a foreign name that leads here", {u"Origin: http://evil.example"_s, u"Host: evil.example"_s}, false}};
+        for (const auto& [name, told, ours] : rows) {
+            const support::InRow row(name);
+            Browser browser(*m_shared);
+            QStringList headers = told;
+            headers.replaceInStrings(u"HOST"_s, browser.url.section(u"://"_s, 1));
+            const Fields credentials{{u"email"_s, u"ann@example.com"_s}, {u"password"_s, u"secret"_s}};
+            QCOMPARE(browser.post(u"/sign-in"_s, credentials, headers).headers.contains(u"set-cookie"_s), ours);
 
-        browser.signIn();
-        const auto ended = browser.post(u"/sign-out"_s, {{u"token"_s, browser.token()}}, headers);
-        QCOMPARE(ended.status, ours ? 303 : headers.size() == 2 && headers[1].startsWith(u"Host"_s) ? 421 : 403);
-        QCOMPARE(browser.isSignedIn(), !ours);
+            browser.signIn();
+            const auto ended = browser.post(u"/sign-out"_s, {{u"token"_s, browser.token()}}, headers);
+            QCOMPARE(ended.status, ours ? 303 : headers.size() == 2 && headers[1].startsWith(u"Host"_s) ? 421 : 403);
+            QCOMPARE(browser.isSignedIn(), !ours);
+        }
     }
 
     // That what was typed is kept for whoever signs in next is tested in a browser.
@@ -409,57 +404,48 @@ private Q_SLOTS:
         QVERIFY(other.get(u"/account"_s).body.contains("Info.json"));
     }
 
-    void protectsEveryAnswer_data()
-    {
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<QString>("target");
-        QTest::addColumn<QStringList>("headers");
-        QTest::addColumn<int>("status");
-        const QString page = u"Accept: text/html"_s;
-        const auto row = [](const char* name, const QByteArray& method, const QString& target,
-                            const QStringList& headers,
-                            int status) { QTest::newRow(name) << method << target << headers << status; };
-        row("page", "GET", u"/sign-in"_s, {page}, 200);
-        row("head of a page", "HEAD", u"/sign-in"_s, {page}, 200);
-        row("redirection", "GET", u"/daily"_s, {page}, 303);
-        row("asset that is not there", "GET", u"/assets/x.css"_s, {page}, 404);
-        row("XML", "GET", u"/account/who_am_i"_s, {u"Authorization: Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA=="_s}, 200);
-        row("XML for a stranger", "GET", u"/daily"_s, {}, 401);
-        row("form from elsewhere", "POST", u"/entries"_s, {page, u"Origin: http://evil.example"_s}, 403);
-        row("unknown account", "GET", u"/"_s, {page, u"Host: nobody.localhost"_s}, 404);
-        row("foreign name", "GET", u"/"_s, {page, u"Host: evil.example"_s}, 421);
-        row("other method", "DELETE", u"/daily"_s, {page}, 405);
-        row("method that nobody has", "TRACE", u"/daily"_s, {page}, 405);
-        row("no length", "POST", u"/entries"_s, {page, u"Content-Length:"_s}, 411);
-        row("too long", "POST", u"/entries"_s, {page, u"Content-Length: 99999999"_s}, 413);
-        row("compressed", "POST", u"/entries"_s, {page, u"Content-Encoding: gzip"_s}, 415);
-    }
-
     void protectsEveryAnswer()
     {
-        QFETCH(QByteArray, method);
-        QFETCH(QString, target);
-        QFETCH(QStringList, headers);
-        QFETCH(int, status);
-        HttpClient client(QString::fromStdString(m_shared->service->url("acme")), {}, {});
-        const auto answer = client.send(method, target, {}, headers);
-        QCOMPARE(answer.error, CURLE_OK);
-        QCOMPARE(answer.status, status);
-        const QMap<QString, QString> wanted{
-            {u"content-security-policy"_s, u"default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
-                                           "frame-ancestors 'none'; base-uri 'none'"_s},
-            {u"x-content-type-options"_s, u"nosniff"_s},
-            {u"x-frame-options"_s, u"DENY"_s},
-            {u"referrer-policy"_s, u"same-origin"_s},
-            {u"cross-origin-opener-policy"_s, u"same-origin"_s},
-            {u"cross-origin-resource-policy"_s, u"same-origin"_s},
-            {u"cache-control"_s, u"no-store"_s},
-        };
-        for (const auto& [name, value] : wanted.asKeyValueRange())
-            QCOMPARE(answer.headers.value(name), value);
-        QVERIFY(!answer.headers.contains(u"server"_s) && !answer.headers.contains(u"access-control-allow-origin"_s));
-        QCOMPARE(answer.headers.contains(u"allow"_s), status == 405);
-        QVERIFY(!answer.headers.contains(u"strict-transport-security"_s));
+        const QString page = u"Accept: text/html"_s;
+        const std::tuple<const char*, QByteArray, QString, QStringList, int> rows[] = {
+            {"page", "GET", u"/sign-in"_s, {page}, 200},
+            {"head of a page", "HEAD", u"/sign-in"_s, {page}, 200},
+            {"redirection", "GET", u"/daily"_s, {page}, 303},
+            {"asset that is not there", "GET", u"/assets/x.css"_s, {page}, 404},
+            {"XML", "GET", u"/account/who_am_i"_s, {u"Authorization: Basic YW5uQGV4YW1wbGUuY29tOnNlY3JldA=="_s}, 200},
+            {"XML for a stranger", "GET", u"/daily"_s, {}, 401},
+            {"form from elsewhere", "POST", u"/entries"_s, {page, u"Origin: http://evil.example"_s}, 403},
+            {"unknown account", "GET", u"/"_s, {page, u"Host: nobody.localhost"_s}, 404},
+            {"foreign name", "GET", u"/"_s, {page, u"Host: evil.example"_s}, 421},
+            {"other method", "DELETE", u"/daily"_s, {page}, 405},
+            {"method that nobody has", "TRACE", u"/daily"_s, {page}, 405},
+            {"no length", "POST", u"/entries"_s, {page, u"Content-Length:"_s}, 411},
+            {"too long", "POST", u"/entries"_s, {page, u"Content-Length: 99999999"_s}, 413},
+            {"compressed", "POST", u"/entries"_s, {page, u"Content-Encoding: gzip"_s}, 415}};
+        for (const auto& [name, method, target, headers, status] : rows) {
+            const support::InRow row(name);
+            HttpClient client(QString::fromStdString(m_shared->service->url("acme")), {}, {});
+            const auto answer = client.send(method, target, {}, headers);
+            QCOMPARE(answer.error, CURLE_OK);
+            QCOMPARE(answer.status, status);
+            const QMap<QString, QString> wanted{
+                {u"content-security-policy"_s,
+                 u"default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
+                 "frame-ancestors 'none'; base-uri 'none'"_s},
+                {u"x-content-type-options"_s, u"nosniff"_s},
+                {u"x-frame-options"_s, u"DENY"_s},
+                {u"referrer-policy"_s, u"same-origin"_s},
+                {u"cross-origin-opener-policy"_s, u"same-origin"_s},
+                {u"cross-origin-resource-policy"_s, u"same-origin"_s},
+                {u"cache-control"_s, u"no-store"_s},
+            };
+            for (const auto& [header, value] : wanted.asKeyValueRange())
+                QCOMPARE(answer.headers.value(header), value);
+            QVERIFY(!answer.headers.contains(u"server"_s) &&
+                    !answer.headers.contains(u"access-control-allow-origin"_s));
+            QCOMPARE(answer.headers.contains(u"allow"_s), status == 405);
+            QVERIFY(!answer.headers.contains(u"strict-transport-security"_s));
+        }
     }
 
     void assetsAreKeptForGood()
